@@ -1,0 +1,198 @@
+#include "audio_feed.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "handles.h"
+#include "media_info.h"
+
+namespace tvc {
+
+AudioFeed::AudioFeed(TvcConverter& converter, RunHooks& hooks, int sampleRate, int channels)
+    : converter_(converter),
+      hooks_(hooks),
+      sampleRate_(sampleRate),
+      packet_(MakePacket()),
+      frame_(MakeFrame()) {
+    av_channel_layout_default(&layout_, channels);
+    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
+    if (!fifo_)
+        throw std::bad_alloc();
+}
+
+int AudioFeed::fill(int count) {
+    while (av_audio_fifo_size(fifo_.get()) < count) {
+        if (!input_) {
+            if (!openNextSource())
+                break;
+            continue;
+        }
+        if (!readSome())
+            closeSource();
+    }
+    return av_audio_fifo_size(fifo_.get());
+}
+
+void AudioFeed::take(float* const* dst, int count) {
+    const int have = std::min(count, av_audio_fifo_size(fifo_.get()));
+    if (have > 0)
+        av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(const_cast<float**>(dst)), have);
+    for (int c = 0; c < layout_.nb_channels; ++c)
+        std::fill(dst[c] + have, dst[c] + count, 0.0f);
+}
+
+bool AudioFeed::openNextSource() {
+    while (!sourcesDone_) {
+        if (!converter_.audioSource) {
+            sourcesDone_ = true;
+            break;
+        }
+        TvcSource source;
+        source.forAudio = true;
+        hooks_.askSource(converter_.audioSource, index_++, source);
+        switch (source.answer) {
+            case TvcSource::Answer::None:
+            case TvcSource::Answer::Finished:
+                sourcesDone_ = true;
+                break;
+            case TvcSource::Answer::Bitmap:
+                hooks_.problem(TVC_ERR_AUDIO_INPUT, "a picture cannot be a sound input");
+                break;
+            case TvcSource::Answer::File:
+                if (openFile(source.file))
+                    return true;
+                break;
+        }
+    }
+    return false;
+}
+
+bool AudioFeed::openFile(const std::string& path) {
+    std::string whyNot;
+    InputPtr input = OpenMediaFile(path, whyNot);
+    if (!input) {
+        hooks_.problem(TVC_ERR_AUDIO_INPUT, whyNot);
+        return false;
+    }
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream == AVERROR_STREAM_NOT_FOUND)
+        return false;  // a silent recording: silence, not an error
+    if (stream < 0 || !codec) {
+        hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": no decoder for its sound");
+        return false;
+    }
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw std::bad_alloc();
+    avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar);
+    int rc = avcodec_open2(decoder.get(), codec, nullptr);
+    if (rc < 0) {
+        hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": cannot open its sound decoder: " + AvErrorText(rc));
+        return false;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (int(i) != stream)
+            input->streams[i]->discard = AVDISCARD_ALL;
+    path_ = path;
+    input_ = std::move(input);
+    decoder_ = std::move(decoder);
+    stream_ = stream;
+    flushed_ = false;
+    errorSeen_ = false;
+    samplesRead_ = 0;
+    resampler_.reset();
+    return true;
+}
+
+bool AudioFeed::readSome() {
+    for (;;) {
+        int rc = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (rc == 0) {
+            samplesRead_ += frame_->nb_samples;
+            hooks_.audioSamplesRead(frame_->nb_samples);
+            convert(frame_.get());
+            av_frame_unref(frame_.get());
+            return true;
+        }
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && flushed_)) {
+            convert(nullptr);
+            finishFile(true);
+            return false;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": cannot decode its sound: " + AvErrorText(rc));
+            finishFile(false);
+            return false;
+        }
+        rc = av_read_frame(input_.get(), packet_.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !errorSeen_) {
+                errorSeen_ = true;
+                hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": read error: " + AvErrorText(rc));
+            }
+            avcodec_send_packet(decoder_.get(), nullptr);
+            flushed_ = true;
+            continue;
+        }
+        if (packet_->stream_index == stream_ && packet_->size > 0) {
+            rc = avcodec_send_packet(decoder_.get(), packet_.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && !errorSeen_) {
+                errorSeen_ = true;
+                hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": damaged sound: " + AvErrorText(rc));
+            }
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+void AudioFeed::convert(const AVFrame* frame) {
+    if (!resampler_) {
+        if (!frame)
+            return;
+        AVChannelLayout in{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&in, std::max(1, frame->ch_layout.nb_channels));
+        else
+            av_channel_layout_copy(&in, &frame->ch_layout);
+        SwrContext* raw = nullptr;
+        int rc = swr_alloc_set_opts2(&raw, &layout_, AV_SAMPLE_FMT_FLTP, sampleRate_, &in,
+                                     AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in);
+        resampler_.reset(raw);
+        if (rc < 0 || swr_init(raw) < 0) {
+            resampler_.reset();
+            hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": cannot resample its sound");
+            return;
+        }
+    }
+    const int inSamples = frame ? frame->nb_samples : 0;
+    const int room = swr_get_out_samples(resampler_.get(), inSamples);
+    if (room <= 0)
+        return;
+    FramePtr out = MakeFrame();
+    out->format = AV_SAMPLE_FMT_FLTP;
+    out->nb_samples = room;
+    av_channel_layout_copy(&out->ch_layout, &layout_);
+    if (av_frame_get_buffer(out.get(), 0) < 0)
+        throw std::bad_alloc();
+    const int made =
+        swr_convert(resampler_.get(), out->data, room,
+                    frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
+    if (made > 0)
+        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out->data), made);
+}
+
+void AudioFeed::finishFile(bool endedCleanly) {
+    if (endedCleanly)
+        hooks_.topUpSamples(NominalSampleCount(input_.get(), stream_) - samplesRead_);
+}
+
+void AudioFeed::closeSource() {
+    resampler_.reset();
+    decoder_.reset();
+    input_.reset();
+    stream_ = -1;
+}
+
+}  // namespace tvc

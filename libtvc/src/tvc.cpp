@@ -1,8 +1,0 @@
-#include "tvc.h"
-
-#include <new>
-
-struct TvcConverter {};
-
-extern "C" TvcHandle TvcCreate(void) { return new (std::nothrow) TvcConverter; }
-extern "C" void TvcFree(TvcHandle handle) { delete handle; }

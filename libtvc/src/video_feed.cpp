@@ -1,0 +1,249 @@
+#include "video_feed.h"
+
+#include <cstring>
+
+#include "handles.h"
+#include "media_info.h"
+
+namespace tvc {
+
+namespace {
+
+bool SamePixels(const AVFrame& a, const AVFrame& b) {
+    if (a.format != b.format || a.width != b.width || a.height != b.height)
+        return false;
+    const auto format = AVPixelFormat(a.format);
+    const int planes = av_pix_fmt_count_planes(format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc)
+        return false;
+    for (int p = 0; p < planes; ++p) {
+        const int bytes = av_image_get_linesize(format, a.width, p);
+        const int rows = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB)
+                             ? AV_CEIL_RSHIFT(a.height, desc->log2_chroma_h)
+                             : a.height;
+        for (int y = 0; y < rows; ++y)
+            if (std::memcmp(a.data[p] + y * a.linesize[p], b.data[p] + y * b.linesize[p], bytes) != 0)
+                return false;
+    }
+    if (format == AV_PIX_FMT_PAL8 && std::memcmp(a.data[1], b.data[1], 1024) != 0)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+VideoFeed::VideoFeed(TvcConverter& converter, RunHooks& hooks)
+    : converter_(converter),
+      hooks_(hooks),
+      packet_(MakePacket()),
+      frame_(MakeFrame()),
+      previous_(MakeFrame()) {}
+
+bool VideoFeed::next(SourcePicture& out) {
+    for (;;) {
+        if (kind_ == Kind::None && !openNextSource())
+            return false;
+        if (kind_ == Kind::Still) {
+            if (!stillShown_) {
+                stillShown_ = true;
+                hooks_.videoFrameRead();
+                out = SourcePicture{still_.get(), AVRational{1, 1}, base_, false};
+                return true;
+            }
+            base_ += 1.0 / rate_;
+            closeSource();
+            continue;
+        }
+        if (nextFromFile(out))
+            return true;
+        closeSource();
+    }
+}
+
+bool VideoFeed::openNextSource() {
+    while (!sourcesDone_) {
+        if (!converter_.videoSource) {
+            sourcesDone_ = true;
+            break;
+        }
+        TvcSource source;
+        hooks_.askSource(converter_.videoSource, index_++, source);
+        switch (source.answer) {
+            case TvcSource::Answer::None:
+            case TvcSource::Answer::Finished:
+                sourcesDone_ = true;
+                break;
+            case TvcSource::Answer::Bitmap:
+                kind_ = Kind::Still;
+                still_ = std::move(source.bitmap);
+                stillShown_ = false;
+                rate_ = source.framesPerSecond > 0 ? source.framesPerSecond : 1.0;
+                return true;
+            case TvcSource::Answer::File:
+                rate_ = source.framesPerSecond;
+                if (openFile(source.file))
+                    return true;
+                break;
+        }
+    }
+    return false;
+}
+
+bool VideoFeed::openFile(const std::string& path) {
+    std::string whyNot;
+    InputPtr input = OpenMediaFile(path, whyNot);
+    if (!input) {
+        hooks_.problem(TVC_ERR_OPEN_INPUT, whyNot);
+        return false;
+    }
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec) {
+        hooks_.problem(TVC_ERR_NO_VIDEO_STREAM, stream == AVERROR_DECODER_NOT_FOUND
+                                                    ? path + ": no decoder for its video"
+                                                    : path + " holds no video");
+        return false;
+    }
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw std::bad_alloc();
+    AVStream* st = input->streams[stream];
+    avcodec_parameters_to_context(decoder.get(), st->codecpar);
+    decoder->thread_count = 0;
+    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    int rc = avcodec_open2(decoder.get(), codec, nullptr);
+    if (rc < 0) {
+        hooks_.problem(TVC_ERR_DECODE, path + ": cannot open its video decoder: " + AvErrorText(rc));
+        return false;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (int(i) != stream)
+            input->streams[i]->discard = AVDISCARD_ALL;
+
+    AVRational fps = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    frameDuration_ = fps.num > 0 && fps.den > 0 ? av_q2d(av_inv_q(fps)) : 1.0 / 25;
+    if (rate_ > 0)
+        frameDuration_ = 1.0 / rate_;
+    path_ = path;
+    input_ = std::move(input);
+    decoder_ = std::move(decoder);
+    stream_ = stream;
+    flushed_ = false;
+    decodeErrorSeen_ = false;
+    packetsRead_ = 0;
+    picturesOut_ = 0;
+    firstPts_ = AV_NOPTS_VALUE;
+    lastTime_ = -frameDuration_;
+    av_frame_unref(previous_.get());
+    av_frame_unref(frame_.get());
+    kind_ = Kind::File;
+    return true;
+}
+
+bool VideoFeed::nextFromFile(SourcePicture& out) {
+    // The picture handed out last time becomes the one to compare with.
+    if (frame_->buf[0]) {
+        av_frame_unref(previous_.get());
+        av_frame_move_ref(previous_.get(), frame_.get());
+    }
+    for (;;) {
+        int rc = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (rc == 0) {
+            const int64_t pts = frame_->best_effort_timestamp;
+            double t;
+            if (rate_ > 0 || pts == AV_NOPTS_VALUE) {
+                t = picturesOut_ * frameDuration_;
+            } else {
+                if (firstPts_ == AV_NOPTS_VALUE)
+                    firstPts_ = pts;
+                t = (pts - firstPts_) * av_q2d(input_->streams[stream_]->time_base);
+            }
+            if (t < lastTime_)
+                t = lastTime_;  // never run backwards on a damaged time stamp
+            lastTime_ = t;
+            ++picturesOut_;
+            out.frame = frame_.get();
+            out.sar = av_guess_sample_aspect_ratio(input_.get(), input_->streams[stream_], frame_.get());
+            out.time = base_ + t;
+            out.sameAsPrevious = previous_->buf[0] && SamePixels(*frame_, *previous_);
+            return true;
+        }
+        if (rc == AVERROR_EOF) {
+            finishFile(true);
+            return false;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            hooks_.problem(TVC_ERR_DECODE, path_ + ": cannot decode its video: " + AvErrorText(rc));
+            finishFile(false);
+            return false;
+        }
+        if (flushed_) {  // a decoder that wants more after the flush has nothing left
+            finishFile(true);
+            return false;
+        }
+        rc = av_read_frame(input_.get(), packet_.get());
+        if (rc < 0) {
+            if (rc != AVERROR_EOF && !decodeErrorSeen_) {
+                decodeErrorSeen_ = true;
+                hooks_.problem(TVC_ERR_DECODE, path_ + ": read error: " + AvErrorText(rc));
+            }
+            avcodec_send_packet(decoder_.get(), nullptr);
+            flushed_ = true;
+            continue;
+        }
+        if (packet_->stream_index != stream_) {
+            av_packet_unref(packet_.get());
+            continue;
+        }
+        ++packetsRead_;
+        hooks_.videoFrameRead();
+        // An empty chunk repeats the previous picture; the time stamps already say so. (An empty packet
+        // would also mean "flush" to the decoder.)
+        if (packet_->size > 0) {
+            rc = avcodec_send_packet(decoder_.get(), packet_.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && !decodeErrorSeen_) {
+                decodeErrorSeen_ = true;
+                hooks_.problem(TVC_ERR_DECODE, path_ + ": damaged video frame: " + AvErrorText(rc));
+            }
+        }
+        av_packet_unref(packet_.get());
+    }
+}
+
+void VideoFeed::finishFile(bool endedCleanly) {
+    const AVStream* st = input_->streams[stream_];
+    double end = lastTime_ + frameDuration_;
+    bool truncated = false;
+    if (endedCleanly && st->nb_frames > 0 && packetsRead_ < st->nb_frames) {
+        truncated = true;
+        hooks_.problem(TVC_ERR_TRUNCATED, path_ + " ends early: " + std::to_string(packetsRead_) + " of " +
+                                              std::to_string(st->nb_frames) + " frames");
+    }
+    if (endedCleanly && !truncated) {
+        // Trailing empty chunks (a still screen) still last their time.
+        if (rate_ <= 0 && st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+            const double start =
+                st->start_time != AV_NOPTS_VALUE ? st->start_time * av_q2d(st->time_base) : 0;
+            const double first = firstPts_ != AV_NOPTS_VALUE ? firstPts_ * av_q2d(st->time_base) : start;
+            const double streamEnd = st->duration * av_q2d(st->time_base) + start - first;
+            if (streamEnd > end)
+                end = streamEnd;
+        }
+        hooks_.topUpFrames(NominalFrameCount(input_.get(), stream_) - packetsRead_);
+    }
+    if (picturesOut_ > 0)
+        base_ += end;
+}
+
+void VideoFeed::closeSource() {
+    kind_ = Kind::None;
+    still_.reset();
+    av_frame_unref(frame_.get());
+    av_frame_unref(previous_.get());
+    decoder_.reset();
+    input_.reset();
+    stream_ = -1;
+}
+
+}  // namespace tvc
