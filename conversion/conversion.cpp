@@ -1,0 +1,298 @@
+#include "conversion.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <QImage>
+
+#include "tvc.h"
+
+namespace slidora {
+
+namespace {
+
+constexpr int kPreviewWidth = 281;  // Image1
+constexpr int kPreviewHeight = 201;
+constexpr size_t kNameBuffer = 264;  // what TvcListGetName fills
+constexpr size_t kTimeBuffer = 16;   // what TvcMakeTimeStr fills
+
+struct ConverterFree {
+    void operator()(TvcHandle h) const { TvcFree(h); }
+};
+struct ListFree {
+    void operator()(TvcListHandle h) const { TvcListFree(h); }
+};
+using ConverterPtr = std::unique_ptr<TvcConverter, ConverterFree>;
+using ListPtr = std::unique_ptr<TvcList, ListFree>;
+
+// The library's callbacks carry no user data: they reach the running conversion through `active`.
+// Only one conversion runs at a time; the progress handler lets window events run, and one of them
+// starting another conversion would overwrite these values, so that is refused.
+struct ConverterState {
+    ConverterState(JobContext& context, bool isMenu) : ctx(context), menu(isMenu) {}
+    JobContext& ctx;
+    bool menu;
+    TvcHandle converter = nullptr;
+    TvcListHandle videoList = nullptr;
+    TvcListHandle audioList = nullptr;
+    long long totalFrames = 0;
+    long long totalSamples = 0;
+    QImage preview{kPreviewWidth, kPreviewHeight, QImage::Format_RGB32};
+    std::exception_ptr failure;  // first exception thrown by the program inside a callback
+};
+ConverterState* active = nullptr;
+
+std::function<void(const std::string&)>& MessageBox() {
+    static std::function<void(const std::string&)> show;
+    return show;
+}
+
+// Runs program code inside a library callback: an exception must not unwind through the library, so
+// it is kept for the caller and the conversion is stopped.
+template <class F>
+void Shielded(F&& body) {
+    if (!active)
+        return;
+    try {
+        body(*active);
+    } catch (...) {
+        if (!active->failure)
+            active->failure = std::current_exception();
+        TvcAbort(active->converter);
+    }
+}
+
+std::string TimeText(double seconds) {
+    std::vector<char> buffer(kTimeBuffer, '\0');
+    TvcMakeTimeStr(seconds, buffer.data());
+    return buffer.data();
+}
+
+void AnswerFromList(TvcListHandle list, TvcSourceHandle source, int32_t index) {
+    std::vector<char> buffer(kNameBuffer, '\0');
+    if (TvcListGetName(list, index, buffer.data()) != 0)
+        TvcSourceSetFile(source, buffer.data());
+    else
+        TvcSourceFinished(source);
+}
+
+void SegmentVideoSource(TvcSourceHandle source, int32_t index) {
+    Shielded([&](ConverterState& s) { AnswerFromList(s.videoList, source, index); });
+}
+
+void SegmentAudioSource(TvcSourceHandle source, int32_t index) {
+    Shielded([&](ConverterState& s) { AnswerFromList(s.audioList, source, index); });
+}
+
+void FramePreview(TvcHandle, TvcImageHandle image, int64_t) {
+    Shielded([&](ConverterState& s) {
+        TvcCanvas canvas{s.preview.bits(), s.preview.width(), s.preview.height(),
+                         int32_t(s.preview.bytesPerLine())};
+        TvcImgShowInRect(image, &canvas, 0, 0, s.preview.width(), s.preview.height(), 0);
+        s.ctx.view.showPreview(s.preview);
+    });
+}
+
+void IgnoreVideo(TvcHandle, TvcImageHandle, int64_t) {}
+void IgnoreAudio(TvcHandle, const int16_t*, int32_t) {}
+
+// A frame of FrameWidth x FrameHeight, black, with the menu picture copied 1:1 from its top-left corner,
+// as a top-down 32-bit bitmap.
+std::vector<uint8_t> MenuStillBitmap(const QImage& picture, int width, int height) {
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("the frame size is not set");
+    std::vector<uint8_t> dib(sizeof(TvcBitmapInfoHeader) + size_t(width) * height * 4, 0);
+    TvcBitmapInfoHeader header{};
+    header.size = sizeof header;
+    header.width = width;
+    header.height = -height;
+    header.planes = 1;
+    header.bitCount = 32;
+    std::memcpy(dib.data(), &header, sizeof header);
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    uint8_t* rows = dib.data() + sizeof header;
+    const int copyWidth = std::min(width, source.width());
+    for (int y = 0; y < std::min(height, source.height()); ++y)
+        std::memcpy(rows + size_t(y) * width * 4, source.constScanLine(y), size_t(copyWidth) * 4);
+    return dib;
+}
+
+void MenuStillSource(TvcSourceHandle source, int32_t) {
+    Shielded([&](ConverterState& s) {
+        JobSettings& settings = s.ctx.settings;
+        if (settings.MenuStillPending) {
+            const std::vector<uint8_t> dib =
+                MenuStillBitmap(s.ctx.ImageEnView1, settings.FrameWidth, settings.FrameHeight);
+            settings.MenuStillPending = false;
+            TvcSourceSetDIB(source, dib.data());
+            TvcSourceSetFrameRate(source, 1.0 / 3.0);  // one picture for 3 seconds
+        } else {
+            TvcSourceFinished(source);
+        }
+    });
+}
+
+void ConversionProgress(TvcHandle converter, int32_t code, int64_t framesDone, int64_t samplesDone) {
+    Shielded([&](ConverterState& s) {
+        std::string line;
+        switch (code) {
+            case TVC_PROGRESS_DONE:
+                line = "Processing time: " + TimeText(TvcGetElapsedTime(converter));
+                break;
+            case TVC_PROGRESS_PREPARING:
+                line = "Preparing conversion...";
+                break;
+            case TVC_PROGRESS_REDUCING:
+                line = "Reducing colors, done frames: " + std::to_string(framesDone);
+                break;
+            case TVC_PROGRESS_FRAMES:
+                line =
+                    "Frame: " + std::to_string(framesDone) + ", Sample: " + std::to_string(samplesDone) +
+                    ", Time Left: " + TimeText(TvcGetRemainingTime(converter, s.totalFrames, s.totalSamples));
+                break;
+            default:
+                line = "Unrecognized status code";
+                break;
+        }
+        s.ctx.view.reportStatus(line);
+        if (code == TVC_PROGRESS_FRAMES && !s.menu) {
+            // The bar never raises: without a frame total it stays where it is.
+            try {
+                if (s.totalFrames > 0) {
+                    const long long percent = framesDone * 100 / s.totalFrames;
+                    s.ctx.view.setSegmentPercent(int(std::clamp(percent, 0LL, 100LL)));
+                }
+                s.ctx.view.processEvents();
+            } catch (...) {
+            }
+        }
+    });
+}
+
+void ConversionError(TvcHandle, int32_t, int32_t* reply) {
+    // Every error is let pass: the conversion makes what it can.
+    if (reply)
+        *reply = TVC_REPLY_CONTINUE;
+    Shielded([&](ConverterState& s) {
+        if (!s.menu)
+            return;
+        if (MessageBox())
+            MessageBox()("err1");
+        else
+            s.ctx.view.reportStatus("err1");
+    });
+}
+
+class BusyCursor {
+  public:
+    explicit BusyCursor(JobView& view) : view_(view) { view_.setBusyCursor(true); }
+    ~BusyCursor() {
+        try {
+            view_.setBusyCursor(false);
+        } catch (...) {
+        }
+    }
+
+  private:
+    JobView& view_;
+};
+
+class ActiveConversion {
+  public:
+    explicit ActiveConversion(ConverterState& state) {
+        if (active)
+            throw std::logic_error("a conversion is already running");
+        active = &state;
+    }
+    ~ActiveConversion() { active = nullptr; }
+};
+
+template <class T, class D>
+std::unique_ptr<T, D> Made(T* handle, const char* what) {
+    if (!handle)
+        throw std::runtime_error(std::string("cannot create the ") + what + ": " + TvcGetErrorStr());
+    return std::unique_ptr<T, D>(handle);
+}
+
+// Steps shared by both operations once the converter is set up: totals, output, format, conversion.
+void Run(ConverterState& s, const std::string& output) {
+    JobSettings& settings = s.ctx.settings;
+    s.totalFrames = TvcListGetFrameCount(s.videoList);
+    s.totalSamples = TvcListGetSampleCount(s.audioList);
+    s.ctx.view.reportStatus("Total frames:  " + std::to_string(s.totalFrames));
+    s.ctx.view.reportStatus("Total samples: " + std::to_string(s.totalSamples));
+    TvcVideoSetFileName(s.converter, output.c_str());
+    TvcAudioSetFileName(s.converter, output.c_str());
+    TvcSetFormatPreset(s.converter, TVC_PRESET_DVD, settings.TvStandard == "NTSC" ? 1 : 0);
+    if (s.menu)
+        TvcAudioSetFormat(s.converter, 48000, 2, 16);
+    TvcVideoSetAspectRatio(s.converter, settings.AspectCode);
+    s.ctx.view.reportStatus("Starting conversion...");
+    TvcConvert(s.converter);
+    if (TvcGetError() != 0)
+        s.ctx.view.reportStatus(TvcGetErrorStr());
+    s.ctx.view.reportStatus("Conversion ended.");
+    if (s.failure)
+        std::rethrow_exception(s.failure);
+}
+
+}  // namespace
+
+void SetConversionMessageBox(std::function<void(const std::string& text)> show) {
+    MessageBox() = std::move(show);
+}
+
+void ConvertSegment(int i, JobContext& ctx) {
+    if (i < 0 || size_t(i) >= ctx.ListBox1.size() || size_t(i) >= ctx.ListBox2.size())
+        throw std::out_of_range("no segment " + std::to_string(i));
+    const std::string input = ctx.ListBox1[size_t(i)];
+    const std::string output = ctx.ListBox2[size_t(i)];
+
+    ConverterState state(ctx, false);
+    ActiveConversion guard(state);
+    ConverterPtr converter = Made<TvcConverter, ConverterFree>(TvcCreate(), "converter");
+    state.converter = converter.get();
+    TvcAssignVideoSource(state.converter, SegmentVideoSource);
+    TvcAssignVideoFunc(state.converter, FramePreview);
+    TvcAssignAudioSource(state.converter, SegmentAudioSource);
+    TvcAssignAudioFunc(state.converter, IgnoreAudio);
+    TvcAssignProgress(state.converter, ConversionProgress);
+    TvcAssignError(state.converter, ConversionError);
+    ListPtr videoList = Made<TvcList, ListFree>(TvcListCreate(), "video list");
+    ListPtr audioList = Made<TvcList, ListFree>(TvcListCreate(), "audio list");
+    state.videoList = videoList.get();
+    state.audioList = audioList.get();
+    BusyCursor busy(ctx.view);
+    // The same recording feeds both streams.
+    TvcListAdd(state.videoList, input.c_str(), TVC_LIST_VIDEO, 0, 0);
+    TvcListAdd(state.audioList, input.c_str(), TVC_LIST_AUDIO, 0, 0);
+    Run(state, output);
+}
+
+void ConvertMenuStill(JobContext& ctx) {
+    ConverterState state(ctx, true);
+    ActiveConversion guard(state);
+    ConverterPtr converter = Made<TvcConverter, ConverterFree>(TvcCreate(), "converter");
+    state.converter = converter.get();
+    TvcAssignVideoSource(state.converter, MenuStillSource);
+    TvcAssignVideoFunc(state.converter, IgnoreVideo);
+    TvcAssignAudioSource(state.converter, SegmentAudioSource);
+    TvcAssignAudioFunc(state.converter, IgnoreAudio);
+    TvcAssignProgress(state.converter, ConversionProgress);
+    TvcAssignError(state.converter, ConversionError);
+    ListPtr videoList = Made<TvcList, ListFree>(TvcListCreate(), "video list");
+    ListPtr audioList = Made<TvcList, ListFree>(TvcListCreate(), "audio list");
+    state.videoList = videoList.get();
+    state.audioList = audioList.get();
+    BusyCursor busy(ctx.view);
+    // The picture comes from MenuStillSource; the list only carries the video entry.
+    TvcListAdd(state.videoList, "", TVC_LIST_VIDEO, 0, 0);
+    const std::string silence = ctx.settings.ProgramFolder + "nosound.mp3";
+    TvcListAdd(state.audioList, silence.c_str(), TVC_LIST_AUDIO, 0, 0);
+    Run(state, ctx.settings.MenuVideoFile);
+}
+
+}  // namespace slidora

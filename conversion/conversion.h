@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "job_context.h"
+
+namespace slidora {
+
+// Converts recorded segment i (line i of ctx.ListBox1) into its DVD MPEG-2 file (line i of ctx.ListBox2),
+// showing each converted frame through ctx.view.showPreview and the segment's percent through
+// setSegmentPercent. A failed conversion is reported only as a status line; the job goes on.
+// Throws std::out_of_range for a line that does not exist, std::logic_error when a conversion is
+// already running (from a handler run by processEvents).
+void ConvertSegment(int i, JobContext& ctx);
+
+// Makes the menu video ctx.settings.MenuVideoFile: the top-left FrameWidth x FrameHeight part of
+// ctx.ImageEnView1 shown for 3 seconds, with the silent "nosound.mp3" of the program folder as its sound.
+// The picture is handed over only while ctx.settings.MenuStillPending is true, which this clears.
+void ConvertMenuStill(JobContext& ctx);
+
+// Shows a plain message box; the menu conversion shows "err1" through it for every error the library
+// reports. Until one is set, the text goes to the view's status lines.
+void SetConversionMessageBox(std::function<void(const std::string& text)> show);
+
+}  // namespace slidora
