@@ -85,17 +85,17 @@ typedef unsigned long GrabWindow;
 #define GRAB_AUDIO_NONE 0
 #define GRAB_AUDIO_DEVICE 1
 #define GRAB_AUDIO_APPLICATION 2
-#define GRAB_CAPTURE_MODE_CONTINUOUS 0 /* every frame is a full grab */
-#define GRAB_CAPTURE_MODE_CHANGES 1    /* grabs only what changed near the cursor and active window */
+#define GRAB_CAPTURE_MODE_CONTINUOUS 0   /* every frame is a full grab */
+#define GRAB_CAPTURE_MODE_CHANGES 1      /* grabs only what changed near the cursor and active window */
 #define GRAB_CAPTURE_MODE_EVENT_REGRAB 2 /* repeats the last grab; GrabCaptureEvent forces a full one */
-#define GRAB_CAPTURE_MODE_ON_EVENT 3   /* one frame per GrabCaptureEvent */
+#define GRAB_CAPTURE_MODE_ON_EVENT 3     /* one frame per GrabCaptureEvent */
 
 /* Units of a frame rate triple: count frames per (per x unit) seconds. */
 #define GRAB_UNIT_SECOND 1
 #define GRAB_UNIT_MINUTE 60
 #define GRAB_UNIT_HOUR 3600
 
-#define GRAB_FOURCC(a, b, c, d) \
+#define GRAB_FOURCC(a, b, c, d)                                                                \
     ((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | ((uint32_t)(uint8_t)(c) << 16) | \
      ((uint32_t)(uint8_t)(d) << 24))
 
@@ -153,14 +153,14 @@ typedef struct GrabBitmapInfo {
  * 32-bit BGRX (24/32-bit displays), 16-bit X1R5G5B5 (15/16-bit displays) or 8-bit indexed with a
  * 256-entry colour table (8-bit PseudoColor displays); rows are bottom-up, padded to 4 bytes. */
 typedef struct GrabFrameInfo {
-    void* deviceContext;     /* the capture thread's X Display* */
-    void* bitmap;            /* opaque handle of the frame bitmap */
-    unsigned long palette;   /* colormap id on 8-bit displays, else 0 */
-    GrabBitmapInfo* format;  /* header and colour table of the frame */
-    void* bits;              /* the pixels; the callback may draw into them */
-    int32_t cursorX;         /* cursor position minus the area's left edge; 0 when the cursor flag is off */
-    int32_t cursorY;         /* cursor position minus the area's top edge; 0 when the cursor flag is off */
-    const void* cursor;      /* XFixesCursorImage* of the cursor, or null (flag off, outside, unknown) */
+    void* deviceContext;    /* the capture thread's X Display* */
+    void* bitmap;           /* opaque handle of the frame bitmap */
+    unsigned long palette;  /* colormap id on 8-bit displays, else 0 */
+    GrabBitmapInfo* format; /* header and colour table of the frame */
+    void* bits;             /* the pixels; the callback may draw into them */
+    int32_t cursorX;        /* cursor position minus the area's left edge; 0 when the cursor flag is off */
+    int32_t cursorY;        /* cursor position minus the area's top edge; 0 when the cursor flag is off */
+    const void* cursor;     /* XFixesCursorImage* of the cursor, or null (flag off, outside, unknown) */
 } GrabFrameInfo;
 
 /* Results of callbacks are not used. */
@@ -216,14 +216,16 @@ FRAMECAP_API int32_t GrabGetAudioDevices(GrabCapture capture);
  * Getters need their first out-pointer; "optional" ones may be null. ---- */
 
 /* mode 0 whole screen, 1 window (X11 window id), 2 region; rect may be null (region unchanged). */
-FRAMECAP_API GRAB_BOOL GrabSetInput(GrabCapture capture, int32_t mode, GrabWindow window, const GrabRect* rect);
+FRAMECAP_API GRAB_BOOL GrabSetInput(GrabCapture capture, int32_t mode, GrabWindow window,
+                                    const GrabRect* rect);
 FRAMECAP_API GRAB_BOOL GrabGetInput(GrabCapture capture, int32_t* mode, GrabWindow* window /* optional */,
                                     GrabRect* rect /* optional */);
 FRAMECAP_API GRAB_BOOL GrabSetOutput(GrabCapture capture, int32_t output);
 FRAMECAP_API GRAB_BOOL GrabGetOutput(GrabCapture capture, int32_t* output);
 /* count and per non-zero; unit 1, 60 or 3600. */
 FRAMECAP_API GRAB_BOOL GrabSetCaptureFrameRate(GrabCapture capture, int32_t count, int32_t per, int32_t unit);
-FRAMECAP_API GRAB_BOOL GrabGetCaptureFrameRate(GrabCapture capture, int32_t* count, int32_t* per, int32_t* unit);
+FRAMECAP_API GRAB_BOOL GrabGetCaptureFrameRate(GrabCapture capture, int32_t* count, int32_t* per,
+                                               int32_t* unit);
 FRAMECAP_API GRAB_BOOL GrabSetRecordCursor(GrabCapture capture, int32_t on);
 FRAMECAP_API GRAB_BOOL GrabGetRecordCursor(GrabCapture capture, int32_t* on);
 FRAMECAP_API GRAB_BOOL GrabSetAudioSource(GrabCapture capture, int32_t source);
@@ -252,14 +254,15 @@ FRAMECAP_API GRAB_BOOL GrabSetStateChangeCallback(GrabCapture capture, GrabState
                                                   int32_t userValue);
 FRAMECAP_API GRAB_BOOL GrabGetStateChangeCallback(GrabCapture capture, GrabStateCallback* callback,
                                                   int32_t* userValue /* optional */);
-FRAMECAP_API GRAB_BOOL GrabSetErrorCallback(GrabCapture capture, GrabErrorCallback callback, int32_t userValue);
+FRAMECAP_API GRAB_BOOL GrabSetErrorCallback(GrabCapture capture, GrabErrorCallback callback,
+                                            int32_t userValue);
 FRAMECAP_API GRAB_BOOL GrabGetErrorCallback(GrabCapture capture, GrabErrorCallback* callback,
                                             int32_t* userValue /* optional */);
 /* cursorFlag non-zero: the frame info carries the cursor position and image. */
-FRAMECAP_API GRAB_BOOL GrabSetVideoCallback(GrabCapture capture, GrabVideoCallback callback, int32_t cursorFlag,
-                                            int32_t userValue);
-FRAMECAP_API GRAB_BOOL GrabGetVideoCallback(GrabCapture capture, GrabVideoCallback* callback, int32_t* cursorFlag,
-                                            int32_t* userValue /* optional */);
+FRAMECAP_API GRAB_BOOL GrabSetVideoCallback(GrabCapture capture, GrabVideoCallback callback,
+                                            int32_t cursorFlag, int32_t userValue);
+FRAMECAP_API GRAB_BOOL GrabGetVideoCallback(GrabCapture capture, GrabVideoCallback* callback,
+                                            int32_t* cursorFlag, int32_t* userValue /* optional */);
 FRAMECAP_API GRAB_BOOL GrabSetFileSaveDialog(GrabCapture capture, int32_t on);
 FRAMECAP_API GRAB_BOOL GrabGetFileSaveDialog(GrabCapture capture, int32_t* on);
 FRAMECAP_API GRAB_BOOL GrabSetFileSaveDialogOwnerWindow(GrabCapture capture, GrabWindow owner);
@@ -271,9 +274,11 @@ FRAMECAP_API GRAB_BOOL GrabGetFileNameA(GrabCapture capture, char* fileName /* G
 FRAMECAP_API GRAB_BOOL GrabGetFileNameW(GrabCapture capture, char16_t* fileName /* GRAB_MAX_PATH */);
 /* folder required; a null prefix leaves the prefix unchanged */
 FRAMECAP_API GRAB_BOOL GrabSetTempFolderA(GrabCapture capture, const char* folder, const char* prefix);
-FRAMECAP_API GRAB_BOOL GrabSetTempFolderW(GrabCapture capture, const char16_t* folder, const char16_t* prefix);
+FRAMECAP_API GRAB_BOOL GrabSetTempFolderW(GrabCapture capture, const char16_t* folder,
+                                          const char16_t* prefix);
 FRAMECAP_API GRAB_BOOL GrabGetTempFolderA(GrabCapture capture, char* folder, char* prefix /* optional */);
-FRAMECAP_API GRAB_BOOL GrabGetTempFolderW(GrabCapture capture, char16_t* folder, char16_t* prefix /* optional */);
+FRAMECAP_API GRAB_BOOL GrabGetTempFolderW(GrabCapture capture, char16_t* folder,
+                                          char16_t* prefix /* optional */);
 /* kilobytes per second */
 FRAMECAP_API GRAB_BOOL GrabSetAviDataRate(GrabCapture capture, int32_t kilobytesPerSecond);
 FRAMECAP_API GRAB_BOOL GrabGetAviDataRate(GrabCapture capture, int32_t* kilobytesPerSecond);
@@ -291,11 +296,14 @@ FRAMECAP_API GRAB_BOOL GrabSetAviAudioFormat(GrabCapture capture, const GrabWave
 FRAMECAP_API GRAB_BOOL GrabGetAviAudioFormat(GrabCapture capture, GrabWaveFormatEx* format, uint32_t* size);
 /* mode 0 off (value kept), 1 every value frames, 2 every value seconds (value non-zero) */
 FRAMECAP_API GRAB_BOOL GrabSetAviInterleave(GrabCapture capture, int32_t mode, int32_t value);
-FRAMECAP_API GRAB_BOOL GrabGetAviInterleave(GrabCapture capture, int32_t* mode, int32_t* value /* optional */);
+FRAMECAP_API GRAB_BOOL GrabGetAviInterleave(GrabCapture capture, int32_t* mode,
+                                            int32_t* value /* optional */);
 FRAMECAP_API GRAB_BOOL GrabSetAviCustomPlaybackFrameRate(GrabCapture capture, int32_t on);
 FRAMECAP_API GRAB_BOOL GrabGetAviCustomPlaybackFrameRate(GrabCapture capture, int32_t* on);
-FRAMECAP_API GRAB_BOOL GrabSetAviPlaybackFrameRate(GrabCapture capture, int32_t count, int32_t per, int32_t unit);
-FRAMECAP_API GRAB_BOOL GrabGetAviPlaybackFrameRate(GrabCapture capture, int32_t* count, int32_t* per, int32_t* unit);
+FRAMECAP_API GRAB_BOOL GrabSetAviPlaybackFrameRate(GrabCapture capture, int32_t count, int32_t per,
+                                                   int32_t unit);
+FRAMECAP_API GRAB_BOOL GrabGetAviPlaybackFrameRate(GrabCapture capture, int32_t* count, int32_t* per,
+                                                   int32_t* unit);
 
 /* ---- Dialogs and reset (admitted only in IDLE) ---- */
 

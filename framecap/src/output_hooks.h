@@ -31,17 +31,17 @@ struct OutputSettings {
     std::string outputFileName;  // final name; an existing file there was already deleted
     std::string tempFolder;      // ends in '/'
     std::string tempPrefix;
-    uint32_t videoCodec = 0;     // FourCC
+    uint32_t videoCodec = 0;  // FourCC
     int32_t quality = -1;
     int32_t keyFrameRate = 80;
     int32_t dataRate = 0;        // kilobytes per second
     int32_t interleaveMode = 2;  // 0 off, 1 every N frames, 2 every N seconds
     int32_t interleaveValue = 1;
-    int32_t audioSource = 0;     // 0 none, 1 device, 2 application
-    int32_t audioDevice = 0;     // index, -1 default source
+    int32_t audioSource = 0;  // 0 none, 1 device, 2 application
+    int32_t audioDevice = 0;  // index, -1 default source
     bool mute = false;
-    std::vector<uint8_t> aviAudioFormat;        // WAVEFORMATEX bytes, 18 + extra size
-    GrabWaveFormatEx appAudioFormat{};          // PCM
+    std::vector<uint8_t> aviAudioFormat;  // WAVEFORMATEX bytes, 18 + extra size
+    GrabWaveFormatEx appAudioFormat{};    // PCM
 };
 
 // The frame as the run holds it: a packed DIB header (40 bytes + colour table) and bottom-up pixels.
@@ -50,19 +50,19 @@ struct FrameFormat {
     uint32_t infoSize = 0;  // 40 + 4 x colours used
     int32_t width = 0;
     int32_t height = 0;
-    int32_t bitCount = 0;   // 8, 16 or 32
-    uint32_t imageSize = 0; // bytes of pixels
+    int32_t bitCount = 0;    // 8, 16 or 32
+    uint32_t imageSize = 0;  // bytes of pixels
 };
 
 // One sound recorder per capture run. Created and driven by the capture thread; submit() and setMute()
 // are also called from the host's thread (GrabAppAudio, GrabSetMuteAudio) while the capture runs.
 class AudioRecorder {
-public:
+  public:
     virtual ~AudioRecorder() = default;  // stops (bounded) if still running and frees everything
     virtual void start() = 0;            // grabbing begins
     virtual void pause() = 0;
     virtual void resume() = 0;
-    virtual void stop() = 0;             // bounded wait for the recorder thread; the wave file is closed
+    virtual void stop() = 0;  // bounded wait for the recorder thread; the wave file is closed
     virtual void setMute(bool mute) = 0;
     virtual void setBoost(bool boost) = 0;  // best effort, like the capture thread's priority
     // Application audio: waits a bounded time for the writer; 1 written, 0 not (failed, paused,
@@ -77,7 +77,7 @@ public:
 // when the run is destroyed (next start or GrabDestroyCapture, on the caller's thread) and deletes the
 // capture file and the wave file whose names it still holds.
 class CaptureFile {
-public:
+  public:
     virtual ~CaptureFile() = default;
     virtual const std::string& captureFileName() const = 0;
 
@@ -109,7 +109,7 @@ public:
 // Makes the run's capture file name (a placeholder file in the temporary folder). Null plus error 8 on
 // failure.
 __attribute__((weak)) std::unique_ptr<CaptureFile> MakeCaptureFile(const OutputSettings& settings,
-                                                                    int32_t& error);
+                                                                   int32_t& error);
 
 // Number of sound input devices (PulseAudio sources that are not monitors); 0 when none or no server.
 __attribute__((weak)) int32_t AudioInputDeviceCount();

@@ -1,0 +1,807 @@
+#include "capture_run.h"
+
+#include <X11/extensions/Xfixes.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "x11/display.h"
+
+namespace slidora::framecap {
+
+namespace {
+
+int64_t PackPoint(const Point& p) {
+    return int64_t(uint64_t(uint32_t(p.x)) << 32 | uint32_t(p.y));
+}
+Point UnpackPoint(int64_t v) {
+    return {int32_t(uint64_t(v) >> 32), int32_t(uint32_t(uint64_t(v)))};
+}
+
+// Thread priorities are a wish: an unprivileged process may not raise them, which is no error.
+void SetThreadNice(int nice) {
+    (void)setpriority(PRIO_PROCESS, pid_t(gettid()), nice);
+}
+
+int32_t RoundTo8(int32_t v) {
+    return (v % 8 + 8) % 8 < 5 ? v - (v % 8 + 8) % 8 : v - (v % 8 + 8) % 8 + 8;
+}
+
+bool Contains(const Area& a, const Point& p) {
+    return p.x >= a.x && p.x <= a.x + a.width && p.y >= a.y && p.y <= a.y + a.height;
+}
+
+std::optional<Area> Intersect(const Area& a, const Area& b) {
+    const int32_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    const int32_t r = std::min(a.x + a.width, b.x + b.width), btm = std::min(a.y + a.height, b.y + b.height);
+    if (r <= l || btm <= t)
+        return std::nullopt;
+    return Area{l, t, r - l, btm - t};
+}
+
+Area Unite(const Area& a, const Area& b) {
+    if (a.width <= 0 || a.height <= 0)
+        return b;
+    if (b.width <= 0 || b.height <= 0)
+        return a;
+    const int32_t l = std::min(a.x, b.x), t = std::min(a.y, b.y);
+    const int32_t r = std::max(a.x + a.width, b.x + b.width), btm = std::max(a.y + a.height, b.y + b.height);
+    return {l, t, r - l, btm - t};
+}
+
+}  // namespace
+
+struct CaptureRun::Strips {
+    int32_t width = 8;
+    Frame newColumn, refColumn, newRow, refRow;
+    int32_t column = 0;
+    int32_t row = 0;
+};
+
+// What the capture thread keeps about the cursor between frames.
+struct CursorState {
+    CursorImage image;
+    std::vector<unsigned long> longPixels;  // the image as XFixesCursorImage carries it
+    XFixesCursorImage fixes{};
+};
+
+CaptureRun::CaptureRun(GrabCaptureObject& owner)
+    : owner_(owner), props_(owner.properties), cursorPoint_(PackPoint({-1, -1})) {}
+
+CaptureRun::~CaptureRun() {
+    if (captureThread_.joinable())
+        captureThread_.join();
+    // Left over only when the preparation failed half-way.
+    rectangleQuit_ = 1;
+    rectangleWake_.set();
+    if (rectangleThread_.joinable())
+        rectangleThread_.join();
+    {
+        std::lock_guard lock(refreshLock_);
+        refreshQuit_ = 1;
+    }
+    refreshCv_.notify_all();
+    if (refreshThread_.joinable())
+        refreshThread_.join();
+    recorder_.reset();
+    file_.reset();
+}
+
+int32_t CaptureRun::prepare(const GrabRect& requested, std::unique_ptr<CaptureFile> file,
+                            const OutputSettings& output) {
+    owner_.statistics.zero();
+    captureMode_ = props_.captureMode;
+    output_ = props_.output;
+    outputSettings_ = output;
+    file_ = std::move(file);
+    {
+        XConnection x;
+        if (!x.ok())
+            return GRAB_ERR_RESOURCE;
+        const auto pixels = x.pixels();
+        if (!pixels)
+            return GRAB_ERR_RESOURCE;
+        pixels_ = *pixels;
+        const auto area = CaptureArea(requested.left, requested.top, requested.right, requested.bottom,
+                                      x.desktopBounds(), props_.roundFrameSize);
+        if (!area)
+            return GRAB_ERR_AREA;
+        area_ = *area;
+        Point p;
+        if (x.queryPointer(p))
+            storeCursorPoint(p);
+    }
+    try {
+        if (captureMode_ == 1 || captureMode_ == 2)
+            refreshThread_ = std::thread(&CaptureRun::refreshMain, this);
+        rectangleThread_ = std::thread(&CaptureRun::rectangleMain, this);
+        owner_.state = GRAB_STATE_STARTING;
+        captureThread_ = std::thread(&CaptureRun::captureMain, this);
+    } catch (const std::system_error&) {
+        owner_.state = GRAB_STATE_IDLE;
+        return GRAB_ERR_RESOURCE;
+    }
+    return GRAB_ERR_NONE;
+}
+
+// ---- Control (host's thread, object lock held) ----
+
+void CaptureRun::pause() {
+    // A pause never replaces a stop or abort that has not been taken up yet.
+    if (requestPending_ && requestKind_ != 0)
+        return;
+    requestKind_ = 0;
+    requestPending_ = 1;
+    frameEvent_.set();
+    wakeEvent_.set();
+}
+
+void CaptureRun::resume() {
+    requestPending_ = 0;
+    resumeEvent_.set();
+}
+
+void CaptureRun::stop() {
+    if (abort_)
+        return;
+    requestKind_ = 1;
+    requestPending_ = 1;
+    rectangleQuit_ = 1;
+    frameEvent_.set();
+    resumeEvent_.set();
+    wakeEvent_.set();
+    rectangleWake_.set();
+}
+
+void CaptureRun::abort(bool silent) {
+    abort_ = 1;
+    if (silent)
+        silentEnd_ = 1;
+    rectangleQuit_ = 1;
+    requestKind_ = 2;
+    requestPending_ = 1;
+    frameEvent_.set();
+    resumeEvent_.set();
+    wakeEvent_.set();
+    rectangleWake_.set();
+}
+
+void CaptureRun::captureEvent() {
+    if (captureMode_ == 3) {
+        ++pendingEvents_;
+        frameEvent_.set();
+    } else if (captureMode_ == 2) {
+        captureEventFlag_ = 1;
+    }
+}
+
+bool CaptureRun::waitEnded(uint32_t ms) {
+    if (!captureThread_.joinable())
+        return true;
+    std::unique_lock lock(endedLock_);
+    return endedCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return ended_.load(); });
+}
+
+void CaptureRun::waitEnded() {
+    if (!captureThread_.joinable())
+        return;
+    std::unique_lock lock(endedLock_);
+    endedCv_.wait(lock, [this] { return ended_.load(); });
+}
+
+int32_t CaptureRun::submitAudio(int32_t reserved, uint32_t byteCount, const void* data, bool& recorderRuns) {
+    std::lock_guard lock(recorderLock_);
+    recorderRuns = recorder_ != nullptr && outputSettings_.audioSource == 2;
+    if (!recorderRuns)
+        return 0;
+    return recorder_->submit(reserved, byteCount, data);
+}
+
+void CaptureRun::setMute(bool mute) {
+    std::lock_guard lock(recorderLock_);
+    if (recorder_)
+        recorder_->setMute(mute);
+}
+
+// ---- Capture thread ----
+
+void CaptureRun::setState(int32_t state) {
+    owner_.state = state;
+    if (silentEnd_ && (state == GRAB_STATE_FINISHING || state == GRAB_STATE_IDLE))
+        return;
+    if (GrabStateCallback callback = props_.stateCallback)
+        callback(state, props_.stateCallbackUser);
+}
+
+void CaptureRun::fail(int32_t error) {
+    owner_.lastError = error;
+}
+
+Point CaptureRun::cursorPoint() const {
+    return UnpackPoint(cursorPoint_.load());
+}
+void CaptureRun::storeCursorPoint(const Point& p) {
+    cursorPoint_ = PackPoint(p);
+}
+
+void CaptureRun::setBoost(bool on) {
+    if (on == boosted_)
+        return;
+    boosted_ = on;
+    SetThreadNice(on ? -5 : 0);
+    std::lock_guard lock(recorderLock_);
+    if (recorder_)
+        recorder_->setBoost(on);
+}
+
+void CaptureRun::releaseFile() {
+    if (file_)
+        file_->release();
+}
+
+void CaptureRun::stopRecorder() {
+    AudioRecorder* recorder;
+    {
+        std::lock_guard lock(recorderLock_);
+        recorder = recorder_.get();
+    }
+    // Only this thread destroys the recorder, so the pointer stays good without the lock.
+    if (recorder)
+        recorder->stop();
+}
+
+void CaptureRun::destroyRecorder() {
+    std::unique_ptr<AudioRecorder> gone;
+    {
+        std::lock_guard lock(recorderLock_);
+        gone = std::move(recorder_);
+    }
+}
+
+void CaptureRun::updateStatistics() {
+    owner_.statistics.framePosition = framePosition_;
+    owner_.statistics.capturedFrames = capturedFrames_;
+    owner_.statistics.droppedFrames = dropped_;
+    owner_.statistics.mediaLength = MediaLengthMs(framePosition_, props_.fileRate());
+}
+
+bool CaptureRun::buildFrameFormat(XConnection& x) {
+    std::vector<GrabRgbQuad> colours;
+    if (pixels_ == ScreenPixels::Indexed8)
+        colours = x.colours();
+    frame_ = Frame(area_.width, area_.height, FrameBitCount(pixels_), colours);
+    return true;
+}
+
+uint64_t CaptureRun::requestRefresh() {
+    uint64_t ticket;
+    {
+        std::lock_guard lock(refreshLock_);
+        ticket = ++refreshRequested_;
+    }
+    refreshCv_.notify_all();
+    return ticket;
+}
+
+void CaptureRun::waitRefresh(uint64_t ticket) {
+    std::unique_lock lock(refreshLock_);
+    refreshCv_.wait(lock, [&] { return refreshDone_ >= ticket || refreshQuit_; });
+}
+
+void CaptureRun::requestFullRefresh() {
+    std::lock_guard lock(refreshLock_);
+    fullRefresh_ = true;
+}
+
+bool CaptureRun::fillFrame(ImageSource& source) {
+    if (captureMode_ == 0 || captureMode_ == 3)
+        return source.grab(area_, area_.x, area_.y, pixels_, frame_);
+    bool full;
+    {
+        std::lock_guard lock(refreshLock_);
+        full = fullRefresh_;
+    }
+    if (full) {
+        waitRefresh(requestRefresh());
+    }
+    std::lock_guard lock(refreshLock_);
+    if (refresh_.imageSize() == frame_.imageSize())
+        std::memcpy(frame_.bits(), refresh_.bits(), frame_.imageSize());
+    fullRefresh_ = false;
+    return true;
+}
+
+bool CaptureRun::changeCheck(ImageSource& source) {
+    Strips& s = *strips_;
+    bool changed = false;
+    bool full;
+    {
+        std::lock_guard lock(refreshLock_);
+        full = fullRefresh_;
+    }
+    if (!full) {
+        if (!source.grab({s.column, area_.y, s.width, area_.height}, s.column, area_.y, pixels_, s.newColumn))
+            return false;
+        changed = std::memcmp(s.newColumn.bits(), s.refColumn.bits(), s.refColumn.imageSize()) != 0;
+        if (!changed) {
+            if (!source.grab({area_.x, s.row, area_.width, s.width}, area_.x, s.row, pixels_, s.newRow))
+                return false;
+            changed = std::memcmp(s.newRow.bits(), s.refRow.bits(), s.refRow.imageSize()) != 0;
+        }
+    }
+    const Point p = cursorPoint();
+    int32_t column = RoundTo8(p.x), row = RoundTo8(p.y);
+    if (column < area_.x || column > area_.x + area_.width || row < area_.y || row > area_.y + area_.height) {
+        column = area_.x + area_.width / 2;
+        row = area_.y + area_.height / 2;
+    }
+    s.column = column;
+    s.row = row;
+    source.grab({s.column, area_.y, s.width, area_.height}, s.column, area_.y, pixels_, s.refColumn);
+    source.grab({area_.x, s.row, area_.width, s.width}, area_.x, s.row, pixels_, s.refRow);
+    std::lock_guard lock(keyLock_);
+    if (keyActivity_) {
+        keyActivity_ = false;
+        changed = true;
+    }
+    return changed;
+}
+
+void CaptureRun::captureMain() {
+    captureThreadId_ = std::this_thread::get_id();
+    auto cursor = std::make_unique<CursorState>();
+    std::unique_ptr<XConnection> x;
+    std::unique_ptr<ImageSource> source;
+    try {
+        setState(GRAB_STATE_STARTING);
+        x = std::make_unique<XConnection>();
+        if (!x->ok()) {
+            fail(GRAB_ERR_RESOURCE);
+        } else {
+            source = std::make_unique<ImageSource>(*x, area_.width, area_.height);
+            captureLoop(*x, *source, *cursor);
+        }
+    } catch (...) {
+        fail(GRAB_ERR_RESOURCE);
+    }
+
+    // End sequence: every way out of the capture comes here.
+    rectangleQuit_ = 1;
+    rectangleWake_.set();
+    if (refreshThread_.joinable()) {
+        {
+            std::lock_guard lock(refreshLock_);
+            refreshQuit_ = 1;
+        }
+        refreshCv_.notify_all();
+        refreshThread_.join();
+    }
+    setState(GRAB_STATE_FINISHING);
+    strips_.reset();
+    {
+        std::lock_guard lock(refreshLock_);
+        refresh_ = Frame();
+    }
+    stopRecorder();
+    destroyRecorder();
+    setBoost(false);
+    source.reset();
+    x.reset();
+    if (rectangleThread_.joinable())
+        rectangleThread_.join();
+    if (output_ == 1 && framesWritten_ && !silentEnd_ && owner_.lastError == GRAB_ERR_NONE && file_) {
+        if (const int32_t error = file_->moveToOutput())
+            fail(error);
+    }
+    if (!silentEnd_) {
+        const int32_t error = owner_.lastError;
+        if (error != GRAB_ERR_NONE)
+            if (GrabErrorCallback callback = props_.errorCallback)
+                callback(error, props_.errorCallbackUser);
+    }
+    setState(GRAB_STATE_IDLE);
+    {
+        std::lock_guard lock(endedLock_);
+        ended_ = true;
+    }
+    endedCv_.notify_all();
+}
+
+void CaptureRun::lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& found) {
+    found = false;
+    const Point p = cursorPoint();
+    if (!Contains(area_, p))
+        return;
+    if (!x.cursorImage(cursor.image) || cursor.image.width == 0 || cursor.image.height == 0)
+        return;
+    found = true;
+    if (props_.recordCursor)
+        frame_.blend(cursor.image.argb.data(), cursor.image.width, cursor.image.height,
+                     p.x - area_.x - cursor.image.hotX, p.y - area_.y - cursor.image.hotY);
+}
+
+bool CaptureRun::measureOptimalRate(XConnection& x, ImageSource& source, CursorState& cursor) {
+    props_.setCaptureRate({1, 1, 1});
+    if (output_ == 1) {
+        if (const int32_t error = file_->create(frame_.format(), props_.fileRate())) {
+            fail(error);
+            return false;
+        }
+    }
+    const uint32_t start = TickCountMs();
+    uint32_t frames = 0, elapsed = 0;
+    do {
+        if (!source.grab(area_, area_.x, area_.y, pixels_, frame_)) {
+            fail(GRAB_ERR_RESOURCE);
+            releaseFile();
+            return false;
+        }
+        if (props_.recordCursor) {
+            bool found;
+            lookUpAndDrawCursor(x, cursor, found);
+        }
+        if (output_ == 1 && file_->writeFrame(int32_t(frames), frame_.bits(), frame_.imageSize())) {
+            fail(GRAB_ERR_AVI_WRITE);
+            releaseFile();
+            return false;
+        }
+        ++frames;
+        elapsed = TickCountMs() - start;
+    } while (elapsed < 1000 && !requestPending_);
+    props_.setCaptureRate({OptimalFrameRate(frames, elapsed, captureMode_, frame_.bitCount()), 1, 1});
+    releaseFile();
+    return true;
+}
+
+void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& cursor) {
+    buildFrameFormat(x);
+    if (!source.grab(area_, area_.x, area_.y, pixels_, frame_)) {
+        fail(GRAB_ERR_RESOURCE);
+        return;
+    }
+    const bool usesRefresh = captureMode_ == 1 || captureMode_ == 2;
+    if (props_.optimalCaptureFrameRate && !measureOptimalRate(x, source, cursor))
+        return;
+
+    if (props_.audioSource != 0 && output_ == 1) {
+        if (!file_) {
+            fail(GRAB_ERR_RESOURCE);
+            return;
+        }
+        if (props_.audioSource == 2)
+            props_.audioCaptureDevice = -3;
+        int32_t error = GRAB_ERR_NONE;
+        auto recorder = file_->createAudioRecorder(owner_.statistics.mediaLength, error);
+        if (!recorder) {
+            fail(error ? error : GRAB_ERR_RESOURCE);
+            return;
+        }
+        recorder->setMute(props_.muteAudio != 0);
+        std::lock_guard lock(recorderLock_);
+        recorder_ = std::move(recorder);
+    }
+    if (output_ == 1) {
+        if (!file_) {
+            fail(GRAB_ERR_RESOURCE);
+            return;
+        }
+        if (const int32_t error = file_->create(frame_.format(), props_.fileRate())) {
+            fail(error);
+            return;
+        }
+    }
+
+    rate_ = props_.captureRate();
+    const int32_t period = FramePeriodMs(rate_);
+    if (usesRefresh) {
+        std::lock_guard lock(refreshLock_);
+        refresh_ = frame_;
+        fullRefresh_ = true;
+    }
+    if (captureMode_ == 1) {
+        strips_ = std::make_unique<Strips>();
+        strips_->width = frame_.bitCount() == 32 ? 2 : 8;
+        std::vector<GrabRgbQuad> colours(frame_.colours(),
+                                         frame_.colours() + frame_.info()->bmiHeader.biClrUsed);
+        strips_->newColumn = Frame(strips_->width, area_.height, frame_.bitCount(), colours);
+        strips_->refColumn = strips_->newColumn;
+        strips_->newRow = Frame(area_.width, strips_->width, frame_.bitCount(), colours);
+        strips_->refRow = strips_->newRow;
+        strips_->column = area_.x + area_.width / 2;
+        strips_->row = area_.y + area_.height / 2;
+    }
+    EffectiveRate effective(rate_);
+
+    setState(GRAB_STATE_CAPTURING);
+    setBoost(props_.boostPriority != 0);
+    {
+        std::lock_guard lock(recorderLock_);
+        if (recorder_)
+            recorder_->start();
+    }
+    FrameTimer timer(uint32_t(period > 0 ? period : 1), TickCountMs());
+
+    for (;;) {
+        if (captureMode_ == 3) {
+            // One frame per capture event; a request cuts the wait short.
+            while (pendingEvents_ == 0 && !requestPending_)
+                frameEvent_.wait();
+            if (!requestPending_)
+                --pendingEvents_;
+        }
+        if (requestPending_) {
+            setBoost(false);
+            const int32_t kind = requestKind_;
+            if (kind == 1) {
+                refreshQuit_ = 1;
+                stopRecorder();
+                setState(GRAB_STATE_STOPPING);
+                if (output_ == 1)
+                    completeRecording();
+                return;
+            }
+            if (kind == 2) {
+                refreshQuit_ = 1;
+                framesWritten_ = false;
+                stopRecorder();
+                releaseFile();
+                return;
+            }
+            {
+                std::lock_guard lock(recorderLock_);
+                if (recorder_)
+                    recorder_->pause();
+            }
+            setState(GRAB_STATE_PAUSED);
+            resumeEvent_.wait();
+            if (requestPending_ && requestKind_ != 0)
+                continue;
+            requestFullRefresh();
+            requestPending_ = 0;
+            timer.restart(TickCountMs());
+            setBoost(props_.boostPriority != 0);
+            {
+                std::lock_guard lock(recorderLock_);
+                if (recorder_)
+                    recorder_->resume();
+            }
+            setState(GRAB_STATE_CAPTURING);
+            // In event mode a pause is no reason for a frame: wait for the next event.
+            if (captureMode_ == 3)
+                continue;
+        }
+        if (captureMode_ == 2 && captureEventFlag_.exchange(0))
+            requestFullRefresh();
+        if (captureMode_ == 1 && changeCheck(source))
+            requestRefresh();
+        if (captureMode_ == 2) {
+            // Mode 2 repeats the last grab until an event asks for a new one (the full refresh above).
+        }
+        if (paletteChanged_ && framePosition_ > 0 && !rebuildFormat(x))
+            return;
+        if (!fillFrame(source)) {
+            fail(GRAB_ERR_RESOURCE);
+            releaseFile();
+            return;
+        }
+        bool cursorFound = false;
+        const bool callbackWantsCursor = props_.videoCallback && props_.videoCallbackCursor;
+        if (props_.recordCursor || usesRefresh || callbackWantsCursor)
+            lookUpAndDrawCursor(x, cursor, cursorFound);
+        if (GrabVideoCallback callback = props_.videoCallback) {
+            GrabFrameInfo info{};
+            info.deviceContext = x.get();
+            info.bitmap = &frame_;
+            info.palette = pixels_ == ScreenPixels::Indexed8 ? x.screen()->default_colormap : 0;
+            info.format = frame_.info();
+            info.bits = frame_.bits();
+            if (props_.videoCallbackCursor) {
+                const Point p = cursorPoint();
+                info.cursorX = p.x - area_.x;
+                info.cursorY = p.y - area_.y;
+                if (cursorFound) {
+                    const CursorImage& c = cursor.image;
+                    cursor.longPixels.assign(c.argb.begin(), c.argb.end());
+                    cursor.fixes = XFixesCursorImage{};
+                    cursor.fixes.x = short(p.x);
+                    cursor.fixes.y = short(p.y);
+                    cursor.fixes.width = (unsigned short)c.width;
+                    cursor.fixes.height = (unsigned short)c.height;
+                    cursor.fixes.xhot = (unsigned short)c.hotX;
+                    cursor.fixes.yhot = (unsigned short)c.hotY;
+                    cursor.fixes.cursor_serial = c.serial;
+                    cursor.fixes.pixels = cursor.longPixels.data();
+                    info.cursor = &cursor.fixes;
+                }
+            }
+            callback(&info, props_.videoCallbackUser);
+        }
+        if (output_ == 1) {
+            if (file_->writeFrame(framePosition_, frame_.bits(), frame_.imageSize())) {
+                fail(GRAB_ERR_AVI_WRITE);
+                releaseFile();
+                return;
+            }
+            framesWritten_ = true;
+            lastSkip_ = 0;
+        }
+        ++capturedFrames_;
+        ++framePosition_;
+        updateStatistics();
+        if (captureMode_ == 3)
+            continue;
+
+        const TimerStep step = timer.next(TickCountMs());
+        if (step.kind == WaitKind::Wake)
+            wakeEvent_.waitFor(step.waitMs);
+        else if (step.kind == WaitKind::Sleep)
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.waitMs));
+        if (step.skipped > 0) {
+            dropped_ += step.skipped;
+            framePosition_ += step.skipped;
+            lastSkip_ = step.skipped;
+            updateStatistics();
+        }
+        if (effective.update(framePosition_, capturedFrames_))
+            owner_.statistics.effectiveRate = effective.value();
+    }
+}
+
+void CaptureRun::completeRecording() {
+    // A stream that ends in skipped slots gets the last frame again in the last of them, so players
+    // hold the picture to the end instead of cutting the stream short.
+    if (lastSkip_ > 0 && framesWritten_) {
+        if (file_->writeFrame(framePosition_ - 1, frame_.bits(), frame_.imageSize())) {
+            fail(GRAB_ERR_AVI_WRITE);
+            releaseFile();
+            return;
+        }
+    }
+    AudioRecorder* recorder;
+    {
+        std::lock_guard lock(recorderLock_);
+        recorder = recorder_.get();
+    }
+    if (const int32_t error = file_->complete(recorder, abort_))
+        fail(error);
+}
+
+bool CaptureRun::rebuildFormat(XConnection& x) {
+    paletteChanged_ = 0;
+    buildFrameFormat(x);
+    if (captureMode_ == 1 || captureMode_ == 2) {
+        std::lock_guard lock(refreshLock_);
+        fullRefresh_ = true;
+        refresh_ = frame_;
+    }
+    if (strips_) {
+        std::vector<GrabRgbQuad> colours(frame_.colours(),
+                                         frame_.colours() + frame_.info()->bmiHeader.biClrUsed);
+        strips_->newColumn = Frame(strips_->width, area_.height, frame_.bitCount(), colours);
+        strips_->refColumn = strips_->newColumn;
+        strips_->newRow = Frame(area_.width, strips_->width, frame_.bitCount(), colours);
+        strips_->refRow = strips_->newRow;
+    }
+    if (output_ == 1 && file_->setFormat(framePosition_, frame_.format())) {
+        fail(GRAB_ERR_AVI_WRITE);
+        releaseFile();
+        return false;
+    }
+    return true;
+}
+
+// ---- Rectangle thread ----
+
+void CaptureRun::pressDetection(XConnection& x, KeySnapshot& snapshot) {
+    uint8_t keys[36] = {};
+    Point p;
+    uint16_t buttons = 0;
+    if (!x.keymap(keys) || !x.queryPointer(p, nullptr, &buttons))
+        return;
+    // Buttons 1-5 sit in bits 8-12 of the pointer's mask.
+    keys[32] = uint8_t(buttons >> 8);
+    if (!snapshot.taken) {
+        std::memcpy(snapshot.keys, keys, sizeof keys);
+        snapshot.taken = true;
+        return;
+    }
+    bool pressed = false;
+    for (size_t i = 0; i < sizeof keys; ++i)
+        if (keys[i] & ~snapshot.keys[i])
+            pressed = true;
+    if (pressed) {
+        {
+            std::lock_guard lock(keyLock_);
+            keyActivity_ = true;
+        }
+        std::memcpy(snapshot.keys, keys, sizeof keys);
+    }
+}
+
+void CaptureRun::rectangleMain() {
+    SetThreadNice(-10);
+    XConnection x;
+    std::unique_ptr<RectangleFlasher> flasher;
+    if (!props_.hideCaptureRectangle)
+        flasher = std::make_unique<RectangleFlasher>(x);
+    KeySnapshot snapshot;
+    uint32_t lastFlash = TickCountMs() - 1000;
+    while (!rectangleQuit_ && x.ok()) {
+        Point p;
+        if (requestPending_) {
+            rectangleWake_.waitFor(500);
+            if (x.queryPointer(p))
+                storeCursorPoint(p);
+            continue;
+        }
+        if (captureMode_ == 1)
+            pressDetection(x, snapshot);
+        if (flasher && TickCountMs() - lastFlash > 120) {
+            flasher->draw(area_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            flasher->draw(area_);
+            lastFlash = TickCountMs();
+        }
+        rectangleWake_.waitFor(40);
+        if (x.queryPointer(p))
+            storeCursorPoint(p);
+    }
+}
+
+// ---- Refresh thread ----
+
+void CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
+    if (refresh_.empty())
+        return;
+    if (fullRefresh_ || captureMode_ == 2) {
+        source.grab(area_, area_.x, area_.y, pixels_, refresh_);
+        for (Area& h : history_)
+            h = Area{};
+        return;
+    }
+    std::optional<Area> united;
+    const xcb_window_t active = x.activeWindow();
+    Point p;
+    xcb_window_t under = 0;
+    const auto activeRect = active ? x.windowRect(active) : std::nullopt;
+    const auto underRect = x.queryPointer(p, &under) && under ? x.windowRect(under) : std::nullopt;
+    if (activeRect && underRect)
+        united = Intersect(Unite(*activeRect, *underRect), area_);
+    if (!united) {
+        source.grab(area_, area_.x, area_.y, pixels_, refresh_);
+        for (Area& h : history_)
+            h = Area{};
+        return;
+    }
+    for (int i = 3; i > 0; --i)
+        history_[i] = history_[i - 1];
+    history_[0] = *united;
+    Area all{};
+    for (const Area& h : history_)
+        all = Unite(all, h);
+    if (all.width > 0 && all.height > 0)
+        source.grab(all, area_.x, area_.y, pixels_, refresh_);
+}
+
+void CaptureRun::refreshMain() {
+    SetThreadNice(-5);
+    XConnection x;
+    ImageSource source(x, area_.width, area_.height);
+    std::unique_lock lock(refreshLock_);
+    for (;;) {
+        refreshCv_.wait(lock, [this] { return refreshQuit_ || refreshRequested_ > refreshDone_; });
+        if (refreshQuit_)
+            break;
+        const uint64_t ticket = refreshRequested_;
+        doRefresh(x, source);
+        refreshDone_ = ticket;
+        refreshCv_.notify_all();
+    }
+    refreshDone_ = refreshRequested_;
+    refreshCv_.notify_all();
+}
+
+}  // namespace slidora::framecap

@@ -1,0 +1,154 @@
+#pragma once
+
+// The working state of one capture and its threads: the capture thread (grabs, times and hands out
+// frames), the rectangle thread (samples the cursor, watches key presses, flashes the area's outline)
+// and, in capture modes 1 and 2, the refresh thread (keeps a copy of the screen up to date).
+//
+// Control calls come from the host's thread under the object lock and only set flags and events; the
+// threads read the flags without that lock (they are atomic). The capture thread writes the object's
+// state, last error and statistics.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "area.h"
+#include "capture_object.h"
+#include "event.h"
+#include "frame.h"
+#include "output_hooks.h"
+#include "timing.h"
+
+namespace slidora::framecap {
+
+class XConnection;
+class ImageSource;
+struct CursorState;
+struct Point;
+
+class CaptureRun {
+  public:
+    explicit CaptureRun(GrabCaptureObject& owner);
+    ~CaptureRun();  // joins the threads; the capture file's destructor deletes its temporary files
+    CaptureRun(const CaptureRun&) = delete;
+    CaptureRun& operator=(const CaptureRun&) = delete;
+
+    // Inside GrabStartCapture, with the requested rectangle. Zeroes the statistics, shapes the area,
+    // starts the threads and sets GRAB_STATE_STARTING. Returns 0 or the error code.
+    int32_t prepare(const GrabRect& requested, std::unique_ptr<CaptureFile> file,
+                    const OutputSettings& output);
+
+    void pause();
+    void resume();
+    void stop();
+    void abort(bool silent);
+    void captureEvent();
+    void paletteChanged() { paletteChanged_ = 1; }
+    // Bounded wait for the capture thread's end; true when it ended.
+    bool waitEnded(uint32_t ms);
+    void waitEnded();
+    bool onCaptureThread() const { return std::this_thread::get_id() == captureThreadId_.load(); }
+
+    // Host-thread access to the sound recorder while the capture runs.
+    int32_t submitAudio(int32_t reserved, uint32_t byteCount, const void* data, bool& recorderRuns);
+    void setMute(bool mute);
+
+    const Area& area() const { return area_; }
+
+  private:
+    struct Strips;
+    struct KeySnapshot {
+        uint8_t keys[36] = {};  // key bits, then the pointer buttons
+        bool taken = false;
+    };
+
+    void captureMain();
+    void captureLoop(XConnection& x, ImageSource& source, CursorState& cursor);
+    void rectangleMain();
+    void refreshMain();
+
+    void setState(int32_t state);
+    void fail(int32_t error);
+    bool buildFrameFormat(XConnection& x);
+    bool rebuildFormat(XConnection& x);
+    bool measureOptimalRate(XConnection& x, ImageSource& source, CursorState& cursor);
+    bool fillFrame(ImageSource& source);
+    void lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& found);
+    bool changeCheck(ImageSource& source);
+    void completeRecording();
+    void requestFullRefresh();
+    uint64_t requestRefresh();
+    void waitRefresh(uint64_t ticket);
+    void doRefresh(XConnection& x, ImageSource& source);
+    void pressDetection(XConnection& x, KeySnapshot& snapshot);
+    void updateStatistics();
+    void setBoost(bool on);
+    Point cursorPoint() const;
+    void storeCursorPoint(const Point& p);
+    void releaseFile();
+    void stopRecorder();
+    void destroyRecorder();
+
+    GrabCaptureObject& owner_;
+    CaptureProperties& props_;
+    int32_t captureMode_ = 0;
+    int32_t output_ = 1;
+    FrameRate rate_;
+    Area area_;
+    ScreenPixels pixels_ = ScreenPixels::Bgrx32;
+    OutputSettings outputSettings_;
+    std::unique_ptr<CaptureFile> file_;
+
+    // Frame and refresh copy: the frame belongs to the capture thread; refresh_, fullRefresh_ and history_
+    // are guarded by refreshLock_.
+    Frame frame_;
+    std::mutex refreshLock_;
+    Frame refresh_;
+    bool fullRefresh_ = true;
+    Area history_[4];
+    std::unique_ptr<Strips> strips_;  // capture thread only
+
+    std::mutex recorderLock_;  // guards recorder_ (created and destroyed by the capture thread)
+    std::unique_ptr<AudioRecorder> recorder_;
+
+    std::mutex keyLock_;  // guards keyActivity_
+    bool keyActivity_ = false;
+
+    // Counters of the capture thread.
+    int32_t framePosition_ = 0;
+    int32_t capturedFrames_ = 0;
+    int32_t dropped_ = 0;
+    int32_t lastSkip_ = 0;
+    bool framesWritten_ = false;
+    bool boosted_ = false;
+
+    std::atomic<int32_t> requestPending_{0};
+    std::atomic<int32_t> requestKind_{0};  // 0 pause, 1 stop, 2 abort
+    std::atomic<int32_t> abort_{0};        // also the cancel flag of the completion
+    std::atomic<int32_t> silentEnd_{0};
+    std::atomic<int32_t> rectangleQuit_{0};
+    std::atomic<int32_t> refreshQuit_{0};
+    std::atomic<int32_t> captureEventFlag_{1};
+    std::atomic<int32_t> paletteChanged_{0};
+    std::atomic<int64_t> cursorPoint_;
+    std::atomic<bool> ended_{false};
+    std::atomic<std::thread::id> captureThreadId_{};
+
+    std::atomic<int32_t> pendingEvents_{0};  // capture mode 3: frames asked for and not yet taken
+
+    Event resumeEvent_, wakeEvent_, frameEvent_, rectangleWake_;
+    // Refresh requests: guarded by refreshLock_, signalled through refreshCv_.
+    std::condition_variable refreshCv_;
+    uint64_t refreshRequested_ = 0;
+    uint64_t refreshDone_ = 0;
+    std::mutex endedLock_;  // with endedCv_: the end of the capture thread, for bounded waits
+    std::condition_variable endedCv_;
+
+    std::thread captureThread_, rectangleThread_, refreshThread_;
+};
+
+}  // namespace slidora::framecap
