@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "timeline.h"
+
+namespace slidora {
+
+// A running office of our own, driven through its automation interface. It lives in a module loaded at
+// run time so that the program starts without the office installed. Every operation throws
+// std::runtime_error with a message text; the destructor always ends the office process it started.
+class PresentationOffice {
+  public:
+    virtual ~PresentationOffice() = default;
+
+    // Opens the presentation read-only with macros disabled; throws when it is missing, unreadable or not
+    // a presentation. A document opened earlier is closed first.
+    virtual void openPresentation(const std::string& path) = 0;
+    virtual int slideCount() = 0;
+    // The main-sequence effects of every slide, in order.
+    virtual std::vector<SlideTimeline> readTimeline() = 0;
+    // Starts the full-screen show on the first slide and keeps its engine running until stopShow().
+    virtual void startShow() = 0;
+    virtual bool showRunning() = 0;
+    // Index (from 0) of the slide the show is on, or -1 when no show runs.
+    virtual int currentSlide() = 0;
+    virtual void stopShow() = 0;
+    // Ends the show and closes the document; the office keeps running.
+    virtual void closePresentation() = 0;
+};
+
+// The module's entry point; the name is what the loader looks up.
+using CreatePresentationOfficeFn = PresentationOffice* (*)(std::string* error);
+inline constexpr const char* kCreatePresentationOfficeSymbol = "SlidoraCreatePresentationOffice";
+inline constexpr const char* kOfficeModuleName = "slidora_uno.so";
+
+// Loads the module beside the program (or from $SLIDORA_UNO_MODULE) and starts an office. Throws
+// std::runtime_error when the module cannot be loaded or the office cannot be started.
+std::unique_ptr<PresentationOffice> StartPresentationOffice();
+
+}  // namespace slidora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "job_context.h"
+
+class QWidget;
+
+namespace slidora {
+
+class PresentationOffice;
+class SegmentCapture;
+
+// The recording window: full screen, frameless, on top. Three seconds after it is shown it starts the
+// office, runs the show, builds the timing plan and records one AVI file per planned segment, clicking
+// the show on between segments; then it closes itself. Whatever ends it, closing stops the capture,
+// destroys the capture object, ends the office and shows the taskbar again.
+class TplayForm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TplayForm(JobContext& ctx, QWidget* parent = nullptr);
+    ~TplayForm() override;
+
+    std::string PresentationFile;
+    bool RecordingOk = true;
+    int SlideCount = 0;
+    QStringList ClickMemo;  // the timing plan, one entry per segment
+
+    // Where the window's messages go; a message box over the window when empty.
+    std::function<void(const std::string&)> showMessage;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void enterTimerTimer();
+    void Timer1Timer();
+    void fail(const std::string& message);
+    void startSegment();
+    void finish();
+    // Dispatches pending window messages until ms have passed.
+    void WaitMilliseconds(int ms);
+    // Dispatches messages until the capture is idle or timeoutMs have passed.
+    bool waitCaptureIdle(int timeoutMs);
+
+    JobContext& ctx_;
+    QWidget* Panel1 = nullptr;
+    QTimer Timer1;
+    QTimer enterTimer;
+    std::unique_ptr<PresentationOffice> office_;
+    std::unique_ptr<SegmentCapture> capture_;
+    int segmentNumber = 0;
+    int clickIndex = 0;
+    bool taskbarHidden_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace slidora

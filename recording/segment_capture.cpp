@@ -1,0 +1,65 @@
+#include "segment_capture.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace slidora {
+
+SegmentCapture::SegmentCapture() {
+    handle_ = GrabCreateCaptureA("");
+    if (!handle_)
+        throw std::runtime_error("the capture object cannot be created");
+    const bool ok = GrabSetAviVideoCodec(handle_, MakeFourCC('M', 'S', 'V', 'C')) &&
+                    GrabSetCaptureFrameRate(handle_, 30, 1, 1) && GrabSetAudioCaptureDevice(handle_, 0) &&
+                    GrabSetRecordCursor(handle_, 0);
+    if (!ok) {
+        const int code = GrabGetLastError(handle_);
+        GrabDestroyCapture(handle_);
+        handle_ = nullptr;
+        throw std::runtime_error("the capture object cannot be configured (error " + std::to_string(code) +
+                                 ")");
+    }
+    // Without an input device a capture with sound is refused; record the picture alone instead.
+    withSound_ = GrabGetAudioDevices(handle_) > 0;
+}
+
+SegmentCapture::~SegmentCapture() {
+    if (!handle_)
+        return;
+    stop();
+    waitIdle(15000);
+    // Destroying is refused while the library moves the file into place; give it a moment more.
+    for (int i = 0; i < 100 && !GrabDestroyCapture(handle_); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool SegmentCapture::start(const std::string& aviPath) {
+    const bool ok = GrabSetAudioSource(handle_, withSound_ ? 1 : 0) &&
+                    GrabSetFileNameA(handle_, aviPath.c_str()) && GrabSetInput(handle_, 0, 0, nullptr) &&
+                    GrabStartCapture(handle_);
+    lastError_ = ok ? 0 : GrabGetLastError(handle_);
+    return ok;
+}
+
+void SegmentCapture::stop() {
+    if (GrabGetCaptureState(handle_) != GRAB_STATE_IDLE)
+        GrabStopCapture(handle_);
+}
+
+bool SegmentCapture::idle() const {
+    return GrabGetCaptureState(handle_) == GRAB_STATE_IDLE;
+}
+
+bool SegmentCapture::waitIdle(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!idle()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace slidora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framecap.h"
+
+namespace slidora {
+
+// Packs four characters into a FourCC, the first in the low byte.
+constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(a)) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(c)) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
+
+// One capture object of the capture library, set up for recording the whole screen at 30 frames a second
+// with MS Video 1, no pointer and sound from the first input device. The destructor stops a running
+// capture, waits (bounded) until the library is idle and destroys the object.
+class SegmentCapture {
+  public:
+    // Throws std::runtime_error when the object cannot be created or configured.
+    SegmentCapture();
+    ~SegmentCapture();
+    SegmentCapture(const SegmentCapture&) = delete;
+    SegmentCapture& operator=(const SegmentCapture&) = delete;
+
+    // Sets the output file and starts recording it. Returns false (with the library's error code in
+    // lastError()) when the library refuses; the caller goes on, as a failed segment only lacks its file.
+    bool start(const std::string& aviPath);
+    // Requests the stop; the library completes the file on its own threads.
+    void stop();
+    // True when no capture runs (the last file is complete).
+    bool idle() const;
+    // Waits until idle; false on time-out. Blocks the calling thread.
+    bool waitIdle(int timeoutMs);
+    int lastError() const { return lastError_; }
+    bool withSound() const { return withSound_; }
+
+  private:
+    GrabCapture handle_ = nullptr;
+    int lastError_ = 0;
+    bool withSound_ = false;
+};
+
+}  // namespace slidora

@@ -1,0 +1,180 @@
+#include "office_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace slidora::uno {
+
+namespace {
+
+// Finds an executable in $PATH; empty when there is none.
+std::string FindInPath(const std::string& name) {
+    const char* path = getenv("PATH");
+    if (!path)
+        return {};
+    std::string all = path;
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string dir = all.substr(start, end - start);
+        if (dir.empty())
+            dir = ".";
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string TempFolder() {
+    const char* t = getenv("TMPDIR");
+    return (t && *t) ? t : "/tmp";
+}
+
+}  // namespace
+
+OfficeProcess::OfficeProcess() {
+    const std::string soffice = FindInPath("soffice");
+    if (soffice.empty())
+        throw std::runtime_error("LibreOffice (soffice) was not found in PATH");
+    std::error_code ec;
+    const fs::path real = fs::canonical(soffice, ec);
+    programFolder_ = ec ? fs::path(soffice).parent_path().string() : real.parent_path().string();
+
+    std::string templ = TempFolder() + "/slidora-office-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+        throw std::runtime_error("cannot create a profile folder for LibreOffice: " +
+                                 std::string(strerror(errno)));
+    }
+    profileDir_ = templ;
+    static std::atomic<int> counter{0};
+    const std::string pipeName = "slidora_" + std::to_string(getpid()) + "_" + std::to_string(counter++) +
+                                 "_" + fs::path(profileDir_).filename().string().substr(15);
+    connectUrl_ = "uno:pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext";
+
+    std::vector<std::string> argv = {soffice,
+                                     "--nologo",
+                                     "--nodefault",
+                                     "--norestore",
+                                     "--nolockcheck",
+                                     "--nofirststartwizard",
+                                     "-env:UserInstallation=file://" + profileDir_,
+                                     "--accept=pipe,name=" + pipeName + ";urp;"};
+    std::vector<char*> args;
+    for (auto& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        fs::remove_all(profileDir_, ec);
+        throw std::runtime_error("cannot start LibreOffice: pipe failed");
+    }
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // Only async-signal-safe calls until exec: the parent may run other threads.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execv(args[0], args.data());
+        int e = errno;
+        (void)!write(errPipe[1], &e, sizeof e);
+        _exit(127);
+    }
+    close(errPipe[1]);
+    if (pid_ < 0) {
+        close(errPipe[0]);
+        fs::remove_all(profileDir_, ec);
+        throw std::runtime_error("cannot start LibreOffice: fork failed");
+    }
+    setpgid(pid_, pid_);  // also from here, so the group exists before we ever signal it
+    int childErr = 0;
+    ssize_t n;
+    do {
+        n = read(errPipe[0], &childErr, sizeof childErr);
+    } while (n < 0 && errno == EINTR);
+    close(errPipe[0]);
+    if (n == static_cast<ssize_t>(sizeof childErr)) {
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+        fs::remove_all(profileDir_, ec);
+        throw std::runtime_error("cannot start LibreOffice (" + soffice + "): " + strerror(childErr));
+    }
+}
+
+OfficeProcess::~OfficeProcess() {
+    stop();
+}
+
+bool OfficeProcess::alive() {
+    if (reaped_ || pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return false;
+    }
+    return true;
+}
+
+void OfficeProcess::stop(int graceMs) {
+    if (pid_ > 0) {
+        auto groupAlive = [&] {
+            alive();  // reaps the launcher when it has exited
+            return kill(-pid_, 0) == 0 || errno == EPERM;
+        };
+        if (groupAlive()) {
+            kill(-pid_, SIGTERM);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+            while (groupAlive() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (groupAlive()) {
+                kill(-pid_, SIGKILL);
+                const auto killDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (groupAlive() && std::chrono::steady_clock::now() < killDeadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            }
+        }
+        if (!reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            reaped_ = true;
+        }
+        pid_ = -1;
+    }
+    if (!profileDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(profileDir_, ec);
+        profileDir_.clear();
+    }
+}
+
+}  // namespace slidora::uno

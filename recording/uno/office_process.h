@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace slidora::uno {
+
+// One office process of our own: started from $PATH in a process group of its own with a throw-away
+// profile, listening on a private pipe. The destructor ends the whole group (the started program is a
+// launcher; the office proper is its child) and removes the profile.
+class OfficeProcess {
+  public:
+    OfficeProcess();  // throws std::runtime_error when the office cannot be started
+    ~OfficeProcess();
+    OfficeProcess(const OfficeProcess&) = delete;
+    OfficeProcess& operator=(const OfficeProcess&) = delete;
+
+    const std::string& connectUrl() const { return connectUrl_; }
+    // The folder of the office's own program files (types and services live there).
+    const std::string& programFolder() const { return programFolder_; }
+    // True while the launched process has not exited.
+    bool alive();
+    // Ends the process group: SIGTERM, a grace period, then SIGKILL. Safe to call twice.
+    void stop(int graceMs = 5000);
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string profileDir_;
+    std::string connectUrl_;
+    std::string programFolder_;
+};
+
+}  // namespace slidora::uno

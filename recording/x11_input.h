@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace slidora {
+
+// Synthesised pointer input on $DISPLAY through XTest. Each call opens its own short connection, so it
+// never interferes with the toolkit's. Throw std::runtime_error when the display cannot be opened.
+
+// Moves the pointer to a screen point.
+void MovePointer(int x, int y);
+
+// One left click at (x, y); relativeToForeground measures from the top-left corner of the window that has
+// the input focus; restoreCursor puts the pointer back where it was.
+void ClickAt(int x, int y, bool restoreCursor, bool relativeToForeground);
+
+// True when a mapped top-level window whose title begins with titlePrefix exists.
+bool TopLevelWindowExists(const std::string& titlePrefix);
+
+}  // namespace slidora

@@ -1,0 +1,98 @@
+#include "office_fixtures.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace slidora::test {
+
+std::string UsePrivateTempFolder() {
+    std::string templ = (fs::temp_directory_path() / "slidora-rectest-XXXXXX").string();
+    if (!mkdtemp(templ.data()))
+        throw std::runtime_error("mkdtemp failed");
+    setenv("TMPDIR", templ.c_str(), 1);
+    return templ;
+}
+
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void MakePresentations(const std::vector<std::pair<std::string, std::string>>& files) {
+    const fs::path maker = fs::read_symlink("/proc/self/exe").parent_path() / "make_presentation";
+    std::vector<std::string> argv{maker.string()};
+    for (const auto& [file, slides] : files) {
+        argv.push_back(file);
+        argv.push_back(slides);
+    }
+    if (RunProgram(argv, 120000) != 0)
+        throw std::runtime_error("the fixture maker failed");
+}
+
+std::vector<int> OurOfficeProcesses(const std::string& tempFolder) {
+    std::vector<int> pids;
+    const std::string marker = "-env:UserInstallation=file://" + tempFolder + "/slidora-office-";
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string cmdline = text.str();
+        for (char& c : cmdline) {
+            if (c == '\0')
+                c = ' ';
+        }
+        if (cmdline.find(marker) != std::string::npos)
+            pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+std::vector<std::string> LeftoverProfiles(const std::string& tempFolder) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(tempFolder)) {
+        if (entry.path().filename().string().rfind("slidora-office-", 0) == 0)
+            out.push_back(entry.path());
+    }
+    return out;
+}
+
+}  // namespace slidora::test

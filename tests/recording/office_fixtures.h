@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace slidora::test {
+
+// Points $TMPDIR at a fresh folder for this test binary, so that the office profiles we make can be
+// told apart from other tests' and checked for leftovers. Returns the folder.
+std::string UsePrivateTempFolder();
+
+// Runs a program with a time limit, output discarded; returns its exit code (-1 on time-out, after
+// killing it).
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs);
+
+// Writes presentations with the fixture maker beside this test binary: pairs of file and slide text.
+void MakePresentations(const std::vector<std::pair<std::string, std::string>>& files);
+
+// Processes of an office started with a profile under tempFolder, i.e. started by this test binary.
+std::vector<int> OurOfficeProcesses(const std::string& tempFolder);
+// Office profile folders left in tempFolder.
+std::vector<std::string> LeftoverProfiles(const std::string& tempFolder);
+
+}  // namespace slidora::test

@@ -1,0 +1,153 @@
+// The office module against a real LibreOffice under a private X server: timelines of presentations the
+// fixture maker wrote, bad files, and an office that cannot start. One office serves the whole suite.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "fixture_spec.h"
+#include "office_api.h"
+#include "office_fixtures.h"
+#include "timing_plan.h"
+#include "xvfb_server.h"
+
+namespace fs = std::filesystem;
+
+namespace slidora {
+namespace {
+
+struct Fixture {
+    const char* name;
+    const char* slides;
+    std::vector<std::string> plan;
+};
+
+const Fixture kFixtures[] = {
+    {"worked", "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0", {"2", "2", "3.750", "3.000"}},
+    {"withfirst", "click:1:0|with:1.5:0;click:0.25:0", {"2", "2.000", "2.500", "1.250"}},
+    {"afterfirst", "after:0.5:0.25;with:0.5:0|", {"1.750", "2"}},
+    {"plain", "||", {"2", "2", "2"}},
+};
+const char* const kFormats[] = {".pptx", ".ppt", ".odp"};
+
+class OfficeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        tempFolder_ = test::UsePrivateTempFolder();
+        xvfb_ = std::make_unique<test::XvfbServer>(1024, 768, 24);
+        xvfb_->exportDisplay();
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& f : kFixtures) {
+            for (const char* ext : kFormats)
+                files.emplace_back(Path(f.name, ext), f.slides);
+        }
+        test::MakePresentations(files);
+        office_ = StartPresentationOffice();
+    }
+
+    static void TearDownTestSuite() {
+        office_.reset();
+        xvfb_.reset();
+        std::error_code ec;
+        fs::remove_all(tempFolder_, ec);
+    }
+
+    static std::string Path(const std::string& name, const std::string& ext) {
+        return tempFolder_ + "/" + name + ext;
+    }
+
+    static std::string tempFolder_;
+    static std::unique_ptr<test::XvfbServer> xvfb_;
+    static std::unique_ptr<PresentationOffice> office_;
+};
+
+std::string OfficeTest::tempFolder_;
+std::unique_ptr<test::XvfbServer> OfficeTest::xvfb_;
+std::unique_ptr<PresentationOffice> OfficeTest::office_;
+
+TEST_F(OfficeTest, PlansFromPresentationsInEveryFormat) {
+    for (const auto& f : kFixtures) {
+        for (const char* ext : kFormats) {
+            const std::string file = Path(f.name, ext);
+            SCOPED_TRACE(file);
+            ASSERT_NO_THROW(office_->openPresentation(file));
+            EXPECT_EQ(office_->slideCount(), static_cast<int>(test::ParseFixture(f.slides).size()));
+            EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).ClickMemo, f.plan);
+            office_->closePresentation();
+        }
+    }
+}
+
+TEST_F(OfficeTest, ReadsEffectTimesAndTriggers) {
+    office_->openPresentation(Path("worked", ".pptx"));
+    const auto slides = office_->readTimeline();
+    ASSERT_EQ(slides.size(), 2u);
+    EXPECT_TRUE(slides[0].effects.empty());
+    const auto& e = slides[1].effects;
+    ASSERT_EQ(e.size(), 4u);
+    const EffectTiming expected[] = {{1, 0.5, 0}, {2, 1.25, 0}, {3, 1, 0.5}, {1, 2, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(e[i].triggerType, expected[i].triggerType) << i;
+        EXPECT_NEAR(e[i].duration, expected[i].duration, 1e-6) << i;
+        EXPECT_NEAR(e[i].delay, expected[i].delay, 1e-6) << i;
+    }
+    office_->closePresentation();
+}
+
+TEST_F(OfficeTest, BadFilesFailWithAMessage) {
+    const std::string text = tempFolder_ + "/notes.ppt";
+    std::ofstream(text) << "These are not slides.\n";
+    const std::string truncated = tempFolder_ + "/truncated.pptx";
+    {
+        std::ifstream in(Path("worked", ".pptx"), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(truncated, std::ios::binary) << data.substr(0, data.size() / 2);
+    }
+    const std::pair<std::string, const char*> cases[] = {
+        {tempFolder_ + "/missing.pptx", "does not exist"},
+        {text, "not a presentation"},
+        {truncated, "open"},
+    };
+    for (const auto& [file, words] : cases) {
+        try {
+            office_->openPresentation(file);
+            ADD_FAILURE() << file << " opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+    }
+    // The office is still usable after the failures.
+    office_->openPresentation(Path("plain", ".pptx"));
+    EXPECT_EQ(office_->slideCount(), 3);
+    office_->closePresentation();
+}
+
+TEST_F(OfficeTest, OfficeMissingFromPathCannotStart) {
+    const std::string oldPath = getenv("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    try {
+        StartPresentationOffice();
+        ADD_FAILURE() << "started without soffice";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("soffice"), std::string::npos) << e.what();
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(OfficeTest, EndingTheOfficeLeavesNoProcessOrProfile) {
+    auto second = StartPresentationOffice();
+    second->openPresentation(Path("plain", ".odp"));
+    EXPECT_GE(test::OurOfficeProcesses(tempFolder_).size(), 2u);  // ours and the suite's
+    second.reset();
+    office_.reset();
+    EXPECT_TRUE(test::OurOfficeProcesses(tempFolder_).empty());
+    EXPECT_TRUE(test::LeftoverProfiles(tempFolder_).empty());
+    office_ = StartPresentationOffice();
+}
+
+}  // namespace
+}  // namespace slidora

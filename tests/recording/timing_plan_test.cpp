@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "fixture_spec.h"
+#include "segment_capture.h"
+#include "segment_files.h"
+#include "timing_plan.h"
+
+namespace slidora {
+namespace {
+
+using Plan = std::vector<std::string>;
+
+struct PlanCase {
+    const char* name;
+    const char* slides;  // fixture_spec.h notation
+    Plan expected;
+};
+
+std::vector<SlideTimeline> Timelines(const char* text) {
+    std::vector<SlideTimeline> out;
+    for (const auto& s : test::ParseFixture(text))
+        out.push_back({s.effects});
+    return out;
+}
+
+TEST(TimingPlan, FollowsEveryTriggerRule) {
+    const PlanCase cases[] = {
+        {"worked example", "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0", {"2", "2", "3.750", "3.000"}},
+        {"no animation anywhere", "||", {"2", "2", "2"}},
+        {"first effect with previous shares the first view", "with:1.5:0;click:0.25:0", {"2.500", "1.250"}},
+        {"first effect after previous shares the first view", "after:0.5:0.25", {"1.750"}},
+        {"shorter step alongside leaves the entry", "click:2:0;with:1:0", {"2", "3.000"}},
+        {"step alongside exactly as long leaves the entry", "click:2:0;with:2:0", {"2", "3.000"}},
+        {"longer step alongside becomes the entry", "click:1:0;with:2.5:0.25", {"2", "3.750"}},
+        {"after previous grows the entry by its time",
+         "click:1:0;after:0.5:0;after:0.25:0.25",
+         {"2", "3.000"}},
+        {"fractions get three decimals", "click:1.5:0", {"2", "2.500"}},
+        {"more decimals are rounded to three", "click:0.1236:0", {"2", "1.124"}},
+        {"with previous after a plain slide extends it", "|with:3:0", {"2", "4.000"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildTimingPlan(Timelines(c.slides)).ClickMemo, c.expected) << c.name;
+    }
+}
+
+TEST(TimingPlan, OtherTriggersAddNothing) {
+    std::vector<SlideTimeline> slides(2);
+    slides[0].effects = {{0, 5, 0}};  // a lone effect of another trigger: the slide adds nothing
+    slides[1].effects = {{kTriggerOnClick, 1, 0}, {6, 9, 9}, {kTriggerWithPrevious, 0.5, 0}};
+    EXPECT_EQ(BuildTimingPlan(slides).ClickMemo, (Plan{"2", "2.000"}));
+}
+
+TEST(TimingPlan, StepWithNothingBeforeItOpensASegment) {
+    // The first slide's first effect is skipped; a step running with it has no entry to extend.
+    std::vector<SlideTimeline> slides(1);
+    slides[0].effects = {{0, 1, 0}, {kTriggerWithPrevious, 1.5, 0}, {kTriggerAfterPrevious, 1, 0}};
+    EXPECT_EQ(BuildTimingPlan(slides).ClickMemo, (Plan{"3.500"}));
+}
+
+TEST(TimingPlan, EmptyPresentationGivesEmptyPlan) {
+    EXPECT_TRUE(BuildTimingPlan({}).ClickMemo.empty());
+}
+
+TEST(TimingPlan, EntryMillisecondsCutsFractions) {
+    const std::pair<const char*, int> cases[] = {
+        {"2", 2000}, {"2.250", 2250}, {"3.750", 3750}, {"1.0009", 1000}, {"0.9999", 999}, {" 2.5 ", 2500},
+    };
+    for (const auto& [entry, ms] : cases)
+        EXPECT_EQ(EntryMilliseconds(entry), ms) << entry;
+    for (const char* bad : {"", "abc", "2,5x", "-1"}) {
+        EXPECT_THROW(EntryMilliseconds(bad), std::invalid_argument) << bad;
+    }
+}
+
+TEST(SegmentFiles, NamesByNumberInAviAndMpgFolders) {
+    EXPECT_EQ(SegmentAviPath("/w/root", 1), "/w/root/avi/1.avi");
+    EXPECT_EQ(SegmentMpgPath("/w/root", 12), "/w/root/mpg/12.mpg");
+}
+
+TEST(SegmentCapture, FourCCPutsFirstCharacterInLowByte) {
+    EXPECT_EQ(MakeFourCC('M', 'S', 'V', 'C'), 0x4356534Du);
+}
+
+}  // namespace
+}  // namespace slidora
