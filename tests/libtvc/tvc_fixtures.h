@@ -1,0 +1,65 @@
+// Test fixtures for the conversion tests: short recordings made by FFmpeg in the capture library's
+// formats, and the peers (ffprobe, ffmpeg, dvdauthor, lsdvd) that judge the output.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace slidora::test {
+
+struct ToolResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs a shell command line with a time limit (killed after it).
+ToolResult RunTool(const std::string& commandLine, int timeoutSeconds = 120);
+std::string ShellQuote(const std::string& text);
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+enum class Codec { MsVideo1, LosslessX264 };
+
+struct ClipSpec {
+    Codec codec = Codec::MsVideo1;
+    int width = 160;
+    int height = 120;
+    int fps = 15;
+    double seconds = 2;
+    bool sound = false;
+    std::string picture = "testsrc2";  // a lavfi source taking size, rate and duration
+};
+
+// The path of an AVI recording made to the spec, made once and kept in the build tree for later runs.
+std::string Clip(const ClipSpec& spec);
+
+// ffprobe's view: "format.<key>", "video.<key>", "audio.<key>" (first stream of each kind).
+std::map<std::string, std::string> Probe(const std::string& path);
+int64_t CountVideoPackets(const std::string& path);
+// One decoded picture as RGB24 at the stream's size, taken at `seconds`.
+std::vector<uint8_t> DecodeRgb(const std::string& path, double seconds, int width, int height);
+// Mean volume in dB of the sound (very low for silence).
+double MeanVolume(const std::string& path);
+// Authors one title from the MPEG file into `dvdDir` with dvdauthor.
+ToolResult AuthorTitle(const std::string& mpeg, const std::string& dvdDir, bool ntsc);
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb PixelAt(const std::vector<uint8_t>& rgb, int width, int x, int y);
+
+}  // namespace slidora::test
