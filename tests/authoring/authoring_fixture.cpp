@@ -1,0 +1,128 @@
+#include "authoring_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "console_tool.h"
+
+namespace slidora::test {
+
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder(const std::string& name) {
+    const fs::path base = fs::temp_directory_path() / ("slidora-authoring-" + std::to_string(::getpid()));
+    path_ = (base / name).string();
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    // The authoring run enters its work folder; leave it before it goes.
+    if (fs::current_path(ignored).string().rfind(path_, 0) == 0)
+        fs::current_path(fs::temp_directory_path(), ignored);
+    fs::remove_all(path_, ignored);
+}
+
+Job::Job(const std::string& workRoot, const std::string& programFolder, const std::string& standard,
+         int aspectCode)
+    : ctx{settings, ListBox1, ListBox2, Memo2, ImageEnMView2, ImageEnView1, view} {
+    settings.WorkRoot = workRoot;
+    settings.WorkDir = workRoot + "/";
+    settings.ProgramFolder = programFolder;
+    settings.TvStandard = standard;
+    settings.FrameWidth = 720;
+    settings.FrameHeight = standard == "PAL" ? 576 : 480;
+    settings.AspectCode = aspectCode;
+    settings.ProgressStep = 5;
+    settings.ProgressTotal = 100;
+    for (const char* sub : {"avi", "mpg", "dvd", "temp", "temppic"})
+        fs::create_directories(workRoot + "/" + sub);
+}
+
+void Job::addSlides(const std::vector<std::string>& segments) {
+    for (const std::string& s : segments) {
+        SlideEntry e;
+        e.caption = s;
+        ImageEnMView2.push_back(e);
+    }
+}
+
+std::string ProgramFolder() {
+    return SLIDORA_TEST_PROGRAM_DIR "/";
+}
+
+std::string TestToolFolder() {
+    return SLIDORA_TEST_TOOL_DIR "/";
+}
+
+int RunShell(const std::string& command, std::string* output, int timeLimitSeconds) {
+    const std::string line =
+        "timeout -k 5 " + std::to_string(timeLimitSeconds) + " /bin/sh -c " + ShellQuote(command) + " 2>&1";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::array<char, 4096> buffer{};
+    std::string text;
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        text.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void MakeSegment(const std::string& path, const std::string& colour, const std::string& standard,
+                 double seconds) {
+    const bool pal = standard == "PAL";
+    const std::string size = pal ? "720x576" : "720x480";
+    const std::string rate = pal ? "25" : "30000/1001";
+    std::string out;
+    const int rc =
+        RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + colour + ":s=" + size + ":r=" + rate +
+                     " -f lavfi -i anullsrc=r=48000:cl=stereo -t " + std::to_string(seconds) + " -target " +
+                     (pal ? "pal-dvd" : "ntsc-dvd") + " -aspect 4:3 " + ShellQuote(path),
+                 &out);
+    if (rc != 0)
+        throw std::runtime_error("ffmpeg could not make " + path + ": " + out);
+}
+
+const std::vector<std::string>& FixtureSegments(const std::string& standard) {
+    static TempFolder folder("segments");
+    static std::map<std::string, std::vector<std::string>> made;
+    auto& paths = made[standard];
+    if (paths.empty()) {
+        int n = 0;
+        for (const char* colour : {"red", "green", "blue"}) {
+            const std::string path = folder.path() + "/" + standard + std::to_string(n++) + ".mpg";
+            MakeSegment(path, colour, standard);
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+void EncodeMenuStill(JobContext& ctx) {
+    const JobSettings& s = ctx.settings;
+    const std::string still = s.WorkDir + "temp/menu-still.png";
+    ctx.ImageEnView1.copy(0, 0, s.FrameWidth, s.FrameHeight).save(QString::fromStdString(still), "PNG");
+    const bool pal = s.TvStandard == "PAL";
+    std::string out;
+    const int rc =
+        RunShell("ffmpeg -nostdin -v error -y -loop 1 -framerate " + std::string(pal ? "25" : "30000/1001") +
+                     " -i " + ShellQuote(still) + " -f lavfi -i anullsrc=r=48000:cl=stereo -t 3 -target " +
+                     (pal ? "pal-dvd" : "ntsc-dvd") + " -aspect " + (s.AspectCode == 3 ? "16:9" : "4:3") +
+                     " " + ShellQuote(s.MenuVideoFile),
+                 &out);
+    if (rc != 0)
+        throw std::runtime_error("ffmpeg could not make the menu video: " + out);
+    ctx.settings.MenuStillPending = false;
+}
+
+}  // namespace slidora::test

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "authoring_log.h"
+#include "job_context.h"
+
+namespace slidora::test {
+
+// A JobView that remembers what the stages showed.
+class RecordingView : public JobView {
+  public:
+    void showPreview(const QImage&) override {}
+    void setSegmentPercent(int) override {}
+    void setTotalProgress(int step, int max) override { progress.push_back({step, max}); }
+    void showAuthoringPanel() override { ++authoringPanelShown; }
+    void setBusyCursor(bool) override {}
+    void processEvents() override { ++eventRuns; }
+    void reportStatus(const std::string& text) override { statuses.push_back(text); }
+
+    std::vector<std::pair<int, int>> progress;
+    std::vector<std::string> statuses;
+    int authoringPanelShown = 0;
+    int eventRuns = 0;
+};
+
+// A fresh folder under the test's temporary folder, removed at the end.
+class TempFolder {
+  public:
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }  // no trailing '/'
+
+  private:
+    std::string path_;
+};
+
+// One job's state: a work tree with its sub-folders and everything the JobContext refers to.
+struct Job {
+    Job(const std::string& workRoot, const std::string& programFolder, const std::string& standard = "NTSC",
+        int aspectCode = 2);
+    JobSettings settings;
+    std::vector<std::string> ListBox1;
+    std::vector<std::string> ListBox2;
+    AuthoringLog Memo2;
+    std::vector<SlideEntry> ImageEnMView2;
+    QImage ImageEnView1;
+    RecordingView view;
+    JobContext ctx;
+    // Adds n slide entries whose captions name the given segment files (or placeholders).
+    void addSlides(const std::vector<std::string>& segments);
+};
+
+// The program folder of this build (with its shipped pictures), ending with '/'.
+std::string ProgramFolder();
+
+// Runs a shell command with a time limit; returns its exit status (-1 when it could not run) and output.
+int RunShell(const std::string& command, std::string* output = nullptr, int timeLimitSeconds = 120);
+
+// Makes a short DVD MPEG-2 segment of one solid colour ("red", "0x2040c0", ...) for the standard.
+void MakeSegment(const std::string& path, const std::string& colour, const std::string& standard,
+                 double seconds = 1.5);
+
+// Three short segments (red, green, blue) of the standard, made once per test program; paths in order.
+const std::vector<std::string>& FixtureSegments(const std::string& standard);
+
+// Stands in for the converter: encodes the top-left frame-size part of ctx.ImageEnView1 as the
+// 3-second menu video ctx.settings.MenuVideoFile.
+void EncodeMenuStill(JobContext& ctx);
+
+// The folder of the authoring test programs (the libdvdnav walk).
+std::string TestToolFolder();
+
+}  // namespace slidora::test

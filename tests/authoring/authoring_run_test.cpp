@@ -1,0 +1,196 @@
+// Whole authoring runs with the real spumux and dvdauthor, checked with lsdvd and a libdvdnav walk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "authoring_fixture.h"
+#include "authoring_run.h"
+#include "authoring_scripts.h"
+#include "console_tool.h"
+#include "run_authoring.h"
+
+namespace slidora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Job;
+using test::TempFolder;
+
+struct HookRecorder {
+    std::vector<std::string> messages;
+    AuthoringHooks hooks() {
+        AuthoringHooks h;
+        h.showMessage = [this](const std::string& text) { messages.push_back(text); };
+        h.convertMenuStill = test::EncodeMenuStill;
+        return h;
+    }
+};
+
+std::string WithoutSpaces(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
+// The log's display lines joined without spaces, so texts compare whatever the wrapping did to them.
+std::string LogText(const AuthoringLog& log) {
+    std::string text;
+    for (const std::string& line : log.lines())
+        text += WithoutSpaces(line);
+    return text;
+}
+
+// The log holds each entry after the previous one.
+void ExpectEntriesInOrder(const AuthoringLog& log, const std::vector<std::string>& entries) {
+    const std::string text = LogText(log);
+    size_t at = 0;
+    for (const std::string& entry : entries) {
+        const size_t found = text.find(WithoutSpaces(entry), at);
+        ASSERT_NE(found, std::string::npos) << "missing after position " << at << ": " << entry << "\n"
+                                            << text;
+        at = found + 1;
+    }
+}
+
+bool Authored(const std::string& workRoot) {
+    return fs::exists(workRoot + "/dvd/VIDEO_TS/VIDEO_TS.IFO");
+}
+
+struct AuthoringCase {
+    const char* folder;
+    const char* standard;
+    int aspectCode;
+    int slides;
+};
+
+TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
+    const AuthoringCase cases[] = {{"plain", "NTSC", 2, 3},
+                                   {"with space & ampersand 'quote' <angle>", "PAL", 3, 1},
+                                   {"two slides", "NTSC", 3, 2}};
+    for (const AuthoringCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempFolder base("run");
+        const std::string root = base.path() + "/" + c.folder;
+        Job job(root, test::ProgramFolder(), c.standard, c.aspectCode);
+        const auto& segments = test::FixtureSegments(c.standard);
+        job.ListBox2.assign(segments.begin(), segments.begin() + c.slides);
+        HookRecorder run;
+
+        RunAuthoring(job.ctx, run.hooks());
+
+        EXPECT_TRUE(run.messages.empty());
+        EXPECT_EQ(job.view.authoringPanelShown, 1);
+        ASSERT_EQ(job.ImageEnMView2.size(), size_t(c.slides));
+        // N + 11 steps, each shown on the bar.
+        ASSERT_EQ(job.view.progress.size(), size_t(c.slides + 11));
+        for (size_t i = 0; i < job.view.progress.size(); ++i)
+            EXPECT_EQ(job.view.progress[i], std::make_pair(int(6 + i), 100));
+        EXPECT_EQ(job.settings.ProgressStep, 5 + c.slides + 11);
+
+        const std::string w = root + "/";
+        std::vector<std::string> entries{"cover ", "INFO: 1 subtitles added", "slide 1",
+                                         SlideCommand(w, 1, segments[0])};
+        for (int k = 2; k <= c.slides; ++k) {
+            entries.push_back("slide " + std::to_string(k));
+            entries.push_back(SlideCommand(w, k, segments[k - 1]));
+        }
+        entries.insert(entries.end(), {"Authoring DVD...", "INFO: Scanning ", "Completed"});
+        ExpectEntriesInOrder(job.Memo2, entries);
+        EXPECT_EQ(job.Memo2.lines().back(), "Completed");
+        EXPECT_EQ(job.Memo2.lines().front(), "cover ");
+        EXPECT_TRUE(job.Memo2.hasSuccessMarker());
+        EXPECT_EQ(LogText(job.Memo2).find("ERR:"), std::string::npos) << LogText(job.Memo2);
+
+        ASSERT_TRUE(Authored(root));
+        std::string out;
+        EXPECT_EQ(test::RunShell("lsdvd " + ShellQuote(root + "/dvd"), &out), 0) << out;
+        EXPECT_NE(out.find("Title: 01"), std::string::npos) << out;
+        EXPECT_EQ(test::RunShell(test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root + "/dvd") +
+                                     " " + std::to_string(c.slides),
+                                 &out),
+                  0)
+            << out;
+    }
+}
+
+TEST(AuthoringRun, EmptySlideListStopsAfterTheCoverWithError) {
+    TempFolder root("empty");
+    Job job(root.path(), test::ProgramFolder());
+    HookRecorder run;
+    RunAuthoring(job.ctx, run.hooks());
+
+    EXPECT_EQ(run.messages, std::vector<std::string>{"Error"});
+    EXPECT_EQ(job.view.progress.size(), 10u);
+    EXPECT_EQ(job.Memo2.lines().back(), "slide 1");
+    ExpectEntriesInOrder(job.Memo2, {"cover ", "INFO: 1 subtitles added", "slide 1"});
+    EXPECT_EQ(LogText(job.Memo2).find("AuthoringDVD"), std::string::npos);
+    EXPECT_FALSE(job.Memo2.hasSuccessMarker());
+    EXPECT_FALSE(Authored(root.path()));
+}
+
+TEST(AuthoringRun, UnloadableFfmpegShowsWhereAndEndsInError) {
+    TempFolder program("program");
+    fs::create_directories(program.path() + "/Lib");
+    fs::create_symlink(test::ProgramFolder() + "temp", program.path() + "/temp");
+    std::ofstream(program.path() + "/Lib/libavutil.so.57") << "not a library";
+    for (const char* name :
+         {"libswresample.so.4", "libswscale.so.6", "libavcodec.so.59", "libavformat.so.59"})
+        fs::create_symlink(fs::path("/usr/lib/x86_64-linux-gnu") / name,
+                           fs::path(program.path() + "/Lib") / name);
+    TempFolder root("noffmpeg");
+    Job job(root.path(), program.path() + "/");
+    job.ListBox2 = test::FixtureSegments("NTSC");
+    HookRecorder run;
+    RunAuthoring(job.ctx, run.hooks());
+    EXPECT_EQ(run.messages,
+              (std::vector<std::string>{"Cannot load FFmpeg DLLs!" + program.path() + "/Lib", "Error"}));
+    EXPECT_FALSE(Authored(root.path()));
+}
+
+TEST(AuthoringRun, UnreadableMenuVideoLeavesNoTree) {
+    TempFolder root("failing");
+    Job job(root.path(), test::ProgramFolder());
+    job.ListBox2 = test::FixtureSegments("NTSC");
+    HookRecorder run;
+    AuthoringHooks hooks = run.hooks();
+    hooks.convertMenuStill = [](JobContext& ctx) { std::ofstream(ctx.settings.MenuVideoFile) << "garbage"; };
+    RunAuthoring(job.ctx, hooks);
+
+    // The driver goes on to the end; only the log and the missing tree tell.
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(job.Memo2.lines().back(), "Completed");
+    EXPECT_FALSE(job.Memo2.hasSuccessMarker());
+    EXPECT_FALSE(Authored(root.path()));
+}
+
+TEST(AuthoringRun, MissingWorkFolderThrows) {
+    TempFolder root("gone");
+    Job job(root.path(), test::ProgramFolder());
+    job.addSlides({"a.mpg"});
+    job.settings.WorkDir = root.path() + "/missing/";
+    EXPECT_THROW(RunAuthoringTools(job.ctx, [](const std::string&) {}), std::runtime_error);
+    EXPECT_EQ(job.Memo2.count(), 0u);
+}
+
+#ifdef SLIDORA_HAVE_CONVERSION
+TEST(AuthoringRun, ProgramsOwnMenuConversionAuthors) {
+    TempFolder root("converted");
+    Job job(root.path(), test::ProgramFolder());
+    job.ListBox2 = test::FixtureSegments("NTSC");
+    RunAuthoring(job.ctx);
+    EXPECT_TRUE(job.Memo2.hasSuccessMarker());
+    ASSERT_TRUE(Authored(root.path()));
+    std::string out;
+    EXPECT_EQ(
+        test::RunShell(
+            test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd") + " 3", &out),
+        0)
+        << out;
+}
+#endif
+
+}  // namespace
+}  // namespace slidora
