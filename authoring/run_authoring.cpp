@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "authoring_run.h"
+#include "convert_job.h"
+#include "translations.h"
 #ifdef SLIDORA_HAVE_CONVERSION
 #include "conversion.h"
 #endif
@@ -11,11 +13,22 @@
 namespace slidora {
 
 void RunAuthoring(JobContext& ctx) {
-    // JobView has no message box of its own: the run's messages end it as an exception whose text the
-    // job's error display shows. They only arise on runs that stop with "Error" and author nothing.
+    // The main window shows the run's messages in its message boxes. A view without message boxes gets
+    // them as an exception at the end; they only arise on runs that stop with "Error" and author nothing.
     std::vector<std::string> messages;
+    JobWindow* window = dynamic_cast<JobWindow*>(&ctx.view);
     AuthoringHooks hooks;
-    hooks.showMessage = [&messages](const std::string& text) { messages.push_back(text); };
+    hooks.showMessage = [&messages, window](const std::string& text) {
+        // The FFmpeg message carries a folder after its fixed text: only the fixed part is translated.
+        const std::string fixed = "Cannot load FFmpeg DLLs!";
+        const std::string shown = text.rfind(fixed, 0) == 0
+                                      ? Tr("Cannot load FFmpeg DLLs!").toStdString() + text.substr(fixed.size())
+                                      : Tr(text.c_str()).toStdString();
+        if (window)
+            window->showMessage(shown);
+        else
+            messages.push_back(shown);
+    };
 #ifdef SLIDORA_HAVE_CONVERSION
     hooks.convertMenuStill = [](JobContext& c) { ConvertMenuStill(c); };
 #else
@@ -26,8 +39,7 @@ void RunAuthoring(JobContext& ctx) {
     RunAuthoring(ctx, hooks);
     if (!messages.empty()) {
         std::string text;
-        for (const std::string& m : messages)
-            text += (text.empty() ? "" : "\n") + m;
+        for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;
         throw std::runtime_error(text);
     }
 }

@@ -8,6 +8,7 @@
 #include "authoring_run.h"
 #include "authoring_scripts.h"
 #include "console_tool.h"
+#include "convert_job.h"
 #include "run_authoring.h"
 
 namespace slidora {
@@ -189,6 +190,53 @@ TEST(AuthoringRun, ProgramsOwnMenuConversionAuthors) {
             test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd") + " 3", &out),
         0)
         << out;
+}
+
+// The main window as the job drives it: only its message boxes matter here.
+class MessageWindow : public JobWindow {
+  public:
+    std::vector<std::string> messages;
+    test::RecordingView view;
+    void showPreview(const QImage& f) override { view.showPreview(f); }
+    void setSegmentPercent(int p) override { view.setSegmentPercent(p); }
+    void setTotalProgress(int s, int m) override { view.setTotalProgress(s, m); }
+    void showAuthoringPanel() override { view.showAuthoringPanel(); }
+    void setBusyCursor(bool b) override { view.setBusyCursor(b); }
+    void processEvents() override { view.processEvents(); }
+    void reportStatus(const std::string& t) override { view.reportStatus(t); }
+    std::string presentationText() const override { return {}; }
+    std::string outputRootText() const override { return {}; }
+    void setOutputRootText(const std::string&) override {}
+    std::string modeText() const override { return "NTSC"; }
+    std::string aspectText() const override { return "4:3"; }
+    void setConvertEnabled(bool) override {}
+    void showPreviewPanel() override {}
+    void showMainWindow() override {}
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    bool confirmBurn(const std::string&) override { return false; }
+};
+
+TEST(AuthoringRun, ErrorReachesTheWindowsMessageBoxOrEndsTheRun) {
+    {
+        TempFolder root("window");
+        Job job(root.path(), test::ProgramFolder());
+        MessageWindow window;
+        JobContext ctx{job.settings,      job.ListBox1,     job.ListBox2, job.Memo2,
+                       job.ImageEnMView2, job.ImageEnView1, window};
+        RunAuthoring(ctx);
+        EXPECT_EQ(window.messages, std::vector<std::string>{"Error"});
+        EXPECT_EQ(job.Memo2.lines().back(), "slide 1");
+    }
+    {
+        TempFolder root("no-window");
+        Job job(root.path(), test::ProgramFolder());
+        try {
+            RunAuthoring(job.ctx);
+            ADD_FAILURE() << "an empty slide list must not end quietly";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Error");
+        }
+    }
 }
 #endif
 
