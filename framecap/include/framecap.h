@@ -6,8 +6,9 @@
  *    0 for GRAB_BOOL calls, -1 for the counters and GrabGetAudioDevices, -1.0f for
  *    GrabGetEffectiveFrameRate, GRAB_STATE_IDLE for GrabGetCaptureState, GRAB_ERR_PARAMETER for
  *    GrabGetLastError.
- *  - On a valid handle every call except GrabGetLastError first clears the last error; a failing call
- *    returns its failure value and leaves a GRAB_ERR_* code there. A failing setter stores nothing.
+ *  - On a valid handle every call except the queries (GrabGetCaptureState ... GrabGetAudioDevices) first
+ *    clears the last error; a failing call returns its failure value and leaves a GRAB_ERR_* code there.
+ *    A failing setter stores nothing. Polling the state therefore keeps the error a capture ended with.
  *  - GRAB_BOOL results are 1 (success) or 0 (failure). No C++ exception leaves the library.
  *  - Strings: the A forms take UTF-8, the W forms UTF-16. Every path holds at most GRAB_MAX_PATH code
  *    units including the terminator; output buffers must hold GRAB_MAX_PATH code units.

@@ -58,15 +58,14 @@ GRAB_BOOL Call(GrabCapture handle, int32_t admitted, Work&& work) {
     return 0;
 }
 
-// Queries: no state check, value or the family's failure value.
+// Queries: no state check, value or the family's failure value. They leave the last error alone, so a
+// host that polls the state until idle can still read the error the capture ended with.
 template <typename T, typename Read>
-T Query(GrabCapture handle, T failure, bool clearError, Read&& read) {
+T Query(GrabCapture handle, T failure, Read&& read) {
     try {
         LockedObject object(handle);
         if (!object)
             return failure;
-        if (clearError)
-            object->lastError = GRAB_ERR_NONE;
         return read(*object);
     } catch (...) {
         return failure;
@@ -384,31 +383,29 @@ GRAB_BOOL GrabPaletteChanged(GrabCapture capture) {
 }
 
 int32_t GrabGetCaptureState(GrabCapture capture) {
-    return Query<int32_t>(capture, GRAB_STATE_IDLE, true,
-                          [](GrabCaptureObject& o) { return o.state.load(); });
+    return Query<int32_t>(capture, GRAB_STATE_IDLE, [](GrabCaptureObject& o) { return o.state.load(); });
 }
 int32_t GrabGetFrameCount(GrabCapture capture) {
-    return Query<int32_t>(capture, -1, true,
+    return Query<int32_t>(capture, -1,
                           [](GrabCaptureObject& o) { return o.statistics.framePosition.load(); });
 }
 int32_t GrabGetDroppedFrameCount(GrabCapture capture) {
-    return Query<int32_t>(capture, -1, true,
+    return Query<int32_t>(capture, -1,
                           [](GrabCaptureObject& o) { return o.statistics.droppedFrames.load(); });
 }
 int32_t GrabGetMediaLength(GrabCapture capture) {
-    return Query<int32_t>(capture, -1, true,
-                          [](GrabCaptureObject& o) { return o.statistics.mediaLength.load(); });
+    return Query<int32_t>(capture, -1, [](GrabCaptureObject& o) { return o.statistics.mediaLength.load(); });
 }
 float GrabGetEffectiveFrameRate(GrabCapture capture) {
-    return Query<float>(capture, -1.0f, true,
+    return Query<float>(capture, -1.0f,
                         [](GrabCaptureObject& o) { return o.statistics.effectiveRate.load(); });
 }
 int32_t GrabGetLastError(GrabCapture capture) {
-    return Query<int32_t>(capture, GRAB_ERR_PARAMETER, false,
+    return Query<int32_t>(capture, GRAB_ERR_PARAMETER,
                           [](GrabCaptureObject& o) { return o.lastError.load(); });
 }
 int32_t GrabGetAudioDevices(GrabCapture capture) {
-    return Query<int32_t>(capture, -1, true, [](GrabCaptureObject&) { return DeviceCount(); });
+    return Query<int32_t>(capture, -1, [](GrabCaptureObject&) { return DeviceCount(); });
 }
 
 GRAB_BOOL GrabSetInput(GrabCapture capture, int32_t mode, GrabWindow window, const GrabRect* rect) {

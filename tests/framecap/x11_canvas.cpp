@@ -1,0 +1,83 @@
+#include "x11_canvas.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace slidora::test {
+
+X11Canvas::X11Canvas(const std::string& display) {
+    int screenNumber = 0;
+    c_ = xcb_connect(display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(c_))
+        throw std::runtime_error("cannot connect to " + display);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    screen_ = it.data;
+    gc_ = xcb_generate_id(c_);
+    const uint32_t values[] = {0, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
+    xcb_create_gc(c_, gc_, screen_->root, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE, values);
+}
+
+X11Canvas::~X11Canvas() {
+    xcb_disconnect(c_);
+}
+
+uint32_t X11Canvas::pixel(uint8_t r, uint8_t g, uint8_t b) {
+    switch (screen_->root_depth) {
+        case 24:
+        case 32:
+            return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        case 16:
+            return uint32_t(r >> 3) << 11 | uint32_t(g >> 2) << 5 | (b >> 3);
+        case 15:
+            return uint32_t(r >> 3) << 10 | uint32_t(g >> 3) << 5 | (b >> 3);
+        default: {
+            xcb_alloc_color_reply_t* reply =
+                xcb_alloc_color_reply(c_,
+                                      xcb_alloc_color(c_, screen_->default_colormap, uint16_t(r * 257),
+                                                      uint16_t(g * 257), uint16_t(b * 257)),
+                                      nullptr);
+            if (!reply)
+                throw std::runtime_error("colour allocation failed");
+            const uint32_t p = reply->pixel;
+            free(reply);
+            return p;
+        }
+    }
+}
+
+void X11Canvas::fill(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const uint32_t foreground = pixel(r, g, b);
+    xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &foreground);
+    const xcb_rectangle_t rect{int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)};
+    xcb_poly_fill_rectangle(c_, screen_->root, gc_, 1, &rect);
+    sync();
+}
+
+void X11Canvas::warpPointer(int x, int y) {
+    xcb_warp_pointer(c_, XCB_NONE, screen_->root, 0, 0, 0, 0, int16_t(x), int16_t(y));
+    sync();
+}
+
+xcb_window_t X11Canvas::createWindow(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    const xcb_window_t window = xcb_generate_id(c_);
+    const uint32_t values[] = {pixel(r, g, b), 1};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen_->root, int16_t(x), int16_t(y), uint16_t(w),
+                      uint16_t(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c_, window);
+    sync();
+    return window;
+}
+
+void X11Canvas::destroyWindow(xcb_window_t window) {
+    xcb_destroy_window(c_, window);
+    sync();
+}
+
+void X11Canvas::sync() {
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+}  // namespace slidora::test

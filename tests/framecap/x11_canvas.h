@@ -1,0 +1,40 @@
+#pragma once
+
+// Draws known content on a test X server and moves its pointer, over XCB.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+
+namespace slidora::test {
+
+class X11Canvas {
+  public:
+    explicit X11Canvas(const std::string& display);
+    ~X11Canvas();
+    X11Canvas(const X11Canvas&) = delete;
+    X11Canvas& operator=(const X11Canvas&) = delete;
+
+    int depth() const { return screen_->root_depth; }
+    int width() const { return screen_->width_in_pixels; }
+    int height() const { return screen_->height_in_pixels; }
+    xcb_connection_t* connection() const { return c_; }
+    xcb_window_t root() const { return screen_->root; }
+
+    // The server's pixel value for an 8-bit-per-channel colour (allocated on colormap displays).
+    uint32_t pixel(uint8_t r, uint8_t g, uint8_t b);
+    void fill(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
+    void warpPointer(int x, int y);
+    // A mapped, override-redirect window with a solid background.
+    xcb_window_t createWindow(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
+    void destroyWindow(xcb_window_t window);
+    void sync();
+
+  private:
+    xcb_connection_t* c_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    uint32_t gc_ = 0;
+};
+
+}  // namespace slidora::test
