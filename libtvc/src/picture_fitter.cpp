@@ -35,6 +35,10 @@ void PictureFitter::fit(const AVFrame& src, AVRational sar, AVFrame& out) {
     AVRational pictureAspect;
     av_reduce(&pictureAspect.num, &pictureAspect.den, int64_t(src.width) * sar.num,
               int64_t(src.height) * sar.den, 1 << 30);
+    // A picture of exactly the frame's size is a frame already (a menu still whose buttons sit at frame
+    // pixels): it is taken 1:1, in the frame's own pixel shape.
+    if (src.width == outW_ && src.height == outH_)
+        pictureAspect = frameAspect_;
     const Rect r = FitRect(outW_, outH_, frameAspect_, pictureAspect);
 
     // Black in limited-range YUV.

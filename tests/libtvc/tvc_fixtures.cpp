@@ -76,6 +76,8 @@ std::string Clip(const ClipSpec& spec) {
         cmd << " -f lavfi -i "
             << ShellQuote("sine=frequency=440:sample_rate=44100:duration=" + std::to_string(spec.seconds))
             << " -ac 2 -c:a pcm_s16le";
+    if (!spec.filter.empty())
+        cmd << " -vf " << ShellQuote(spec.filter);
     if (spec.codec == Codec::MsVideo1)
         cmd << " -c:v msvideo1 -pix_fmt rgb555le";
     else

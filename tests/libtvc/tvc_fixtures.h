@@ -35,13 +35,24 @@ class TempDir {
 enum class Codec { MsVideo1, LosslessX264 };
 
 struct ClipSpec {
-    Codec codec = Codec::MsVideo1;
-    int width = 160;
-    int height = 120;
-    int fps = 15;
-    double seconds = 2;
-    bool sound = false;
-    std::string picture = "testsrc2";  // a lavfi source taking size, rate and duration
+    ClipSpec(Codec codec, int width, int height, int fps, double seconds, bool sound,
+             std::string picture = "testsrc2", std::string filter = "")
+        : codec(codec),
+          width(width),
+          height(height),
+          fps(fps),
+          seconds(seconds),
+          sound(sound),
+          picture(std::move(picture)),
+          filter(std::move(filter)) {}
+    Codec codec;
+    int width;
+    int height;
+    int fps;
+    double seconds;
+    bool sound;           // a 440 Hz tone as 16-bit PCM
+    std::string picture;  // a lavfi source taking size, rate and duration
+    std::string filter;   // an FFmpeg video filter applied to it, if any
 };
 
 // The path of an AVI recording made to the spec, made once and kept in the build tree for later runs.

@@ -1,0 +1,241 @@
+// The program's segment and menu-still conversions over the real library, with a view that records
+// what the window would show.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+
+#include "authoring_log.h"
+#include "conversion.h"
+#include "tvc_fixtures.h"
+
+namespace slidora {
+namespace {
+
+using test::Clip;
+using test::ClipSpec;
+using test::Codec;
+using test::PixelAt;
+using test::Probe;
+using test::TempDir;
+
+class RecordingView : public JobView {
+  public:
+    void showPreview(const QImage& frame) override {
+        ++previews;
+        lastPreview = frame.copy();
+    }
+    void setSegmentPercent(int percent) override { percents.push_back(percent); }
+    void setTotalProgress(int, int) override {}
+    void showAuthoringPanel() override {}
+    void setBusyCursor(bool busy) override { cursor.push_back(busy); }
+    void processEvents() override {
+        ++eventRuns;
+        if (onEvents)
+            onEvents();
+    }
+    void reportStatus(const std::string& text) override { status.push_back(text); }
+
+    bool saidLineStarting(const std::string& prefix) const {
+        for (const auto& s : status)
+            if (s.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+
+    int previews = 0;
+    QImage lastPreview;
+    std::vector<int> percents;
+    std::vector<bool> cursor;
+    int eventRuns = 0;
+    std::function<void()> onEvents;
+    std::vector<std::string> status;
+};
+
+// One job's worth of the main window's data, as the Convert job hands it over.
+struct Job {
+    Job(const std::string& standard, int aspectCode) {
+        settings.ProgramFolder = SLIDORA_TEST_PROGRAM_DIR;
+        settings.TvStandard = standard;
+        settings.FrameWidth = 720;
+        settings.FrameHeight = standard == "NTSC" ? 480 : 576;
+        settings.AspectCode = aspectCode;
+    }
+    JobSettings settings;
+    std::vector<std::string> list1, list2;
+    AuthoringLog memo;
+    std::vector<SlideEntry> slides;
+    QImage menuPicture;
+    RecordingView view;
+    JobContext ctx{settings, list1, list2, memo, slides, menuPicture, view};
+};
+
+TEST(ConvertSegment, ShowsFramesAndProgressAndWritesTheDvdFile) {
+    TempDir dir;
+    // 300 frames, blue, with the last second red.
+    const std::string avi = Clip(
+        {Codec::MsVideo1, 96, 72, 30, 10, true, "color=c=blue", "drawbox=enable='gte(t,9)':c=red:t=fill"});
+    Job job("NTSC", 3);
+    job.list1 = {avi};
+    job.list2 = {dir.file("1.mpg")};
+    ConvertSegment(0, job.ctx);
+
+    auto p = Probe(dir.file("1.mpg"));
+    EXPECT_EQ(p["video.height"], "480");
+    EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");
+    EXPECT_EQ(p["audio.codec_name"], "ac3");
+
+    // The bar runs 0..100 over the 300 frames: 33 at frame 100.
+    ASSERT_FALSE(job.view.percents.empty());
+    EXPECT_TRUE(std::is_sorted(job.view.percents.begin(), job.view.percents.end()));
+    EXPECT_EQ(job.view.percents.back(), 100);
+    EXPECT_NE(std::find(job.view.percents.begin(), job.view.percents.end(), 33), job.view.percents.end());
+    EXPECT_GE(job.view.eventRuns, 300);
+
+    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(job.view.status.front(), "Total frames:  300");
+    EXPECT_EQ(job.view.status[1], "Total samples: 441000");
+    EXPECT_EQ(job.view.status[2], "Starting conversion...");
+    EXPECT_EQ(job.view.status[3], "Preparing conversion...");
+    EXPECT_TRUE(job.view.saidLineStarting("Frame: 300, Sample: 441000, Time Left: 0:00:00"));
+    EXPECT_TRUE(job.view.saidLineStarting("Processing time: 0:00:"));
+    EXPECT_EQ(job.view.status.back(), "Conversion ended.");
+
+    // The preview holds the last converted frame: red.
+    EXPECT_EQ(job.view.previews, 300);
+    ASSERT_EQ(job.view.lastPreview.size(), QSize(281, 201));
+    const QColor centre = job.view.lastPreview.pixelColor(140, 100);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.blue(), 60);
+}
+
+TEST(ConvertSegment, PalFourThreeAndSilentRecording) {
+    TempDir dir;
+    Job job("PAL", 2);
+    job.list1 = {"unused.avi", Clip({Codec::LosslessX264, 176, 144, 15, 1, false})};
+    job.list2 = {"unused.mpg", dir.file("2.mpg")};
+    ConvertSegment(1, job.ctx);
+    auto p = Probe(dir.file("2.mpg"));
+    EXPECT_EQ(p["video.height"], "576");
+    EXPECT_EQ(p["video.r_frame_rate"], "25/1");
+    EXPECT_EQ(p["video.display_aspect_ratio"], "4:3");
+    EXPECT_EQ(p["audio.channels"], "2");
+    EXPECT_FALSE(std::filesystem::exists("unused.mpg"));
+}
+
+TEST(ConvertSegment, AMissingRecordingLeavesTheBarAloneAndSaysWhy) {
+    TempDir dir;
+    Job job("NTSC", 2);
+    job.list1 = {dir.file("missing.avi")};
+    job.list2 = {dir.file("1.mpg")};
+    EXPECT_NO_THROW(ConvertSegment(0, job.ctx));
+    EXPECT_TRUE(job.view.percents.empty());
+    EXPECT_EQ(job.view.status.front(), "Total frames:  0");
+    EXPECT_TRUE(job.view.saidLineStarting("cannot find " + dir.file("missing.avi")));
+    EXPECT_EQ(job.view.status.back(), "Conversion ended.");
+    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("1.mpg")));
+}
+
+TEST(ConvertSegment, RefusesALineThatDoesNotExistAndASecondConversion) {
+    Job job("NTSC", 2);
+    EXPECT_THROW(ConvertSegment(0, job.ctx), std::out_of_range);
+
+    TempDir dir;
+    job.list1 = {Clip({Codec::MsVideo1, 96, 72, 15, 1, false})};
+    job.list2 = {dir.file("1.mpg")};
+    int refused = 0;
+    job.view.onEvents = [&] {
+        try {
+            ConvertMenuStill(job.ctx);
+        } catch (const std::logic_error&) {
+            ++refused;
+        }
+    };
+    ConvertSegment(0, job.ctx);
+    EXPECT_GT(refused, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("1.mpg")));
+}
+
+QImage MenuPicture() {
+    // Bigger than the frame: blue, a red top-left quarter of the frame, green beyond the frame's right
+    // edge and yellow below its bottom edge, which must not reach the video.
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 360, 240, Qt::red);
+    painter.fillRect(720, 0, 80, 600, Qt::green);
+    painter.fillRect(0, 480, 800, 120, Qt::yellow);
+    return picture;
+}
+
+TEST(ConvertMenuStill, ThreeSecondsOfTheTopLeftFrameSizePart) {
+    TempDir dir;
+    Job job("NTSC", 2);
+    job.menuPicture = MenuPicture();
+    job.settings.MenuVideoFile = dir.file("m0.mpg");
+    job.settings.MenuStillPending = true;
+    std::vector<std::string> boxes;
+    SetConversionMessageBox([&](const std::string& text) { boxes.push_back(text); });
+    ConvertMenuStill(job.ctx);
+    SetConversionMessageBox(nullptr);
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(job.settings.MenuStillPending);
+    EXPECT_TRUE(job.view.percents.empty());
+    EXPECT_EQ(job.view.previews, 0);
+    EXPECT_EQ(test::CountVideoPackets(job.settings.MenuVideoFile), 90);
+    auto p = Probe(job.settings.MenuVideoFile);
+    EXPECT_NEAR(std::stod(p["format.duration"]), 3.0, 0.1);
+    EXPECT_EQ(p["audio.codec_name"], "ac3");
+    EXPECT_EQ(test::AuthorTitle(job.settings.MenuVideoFile, dir.file("dvd"), true).exitCode, 0);
+
+    const auto rgb = test::DecodeRgb(job.settings.MenuVideoFile, 1.5, 720, 480);
+    ASSERT_FALSE(rgb.empty());
+    const auto red = PixelAt(rgb, 720, 100, 100);
+    const auto blue = PixelAt(rgb, 720, 600, 100);
+    const auto rightEdge = PixelAt(rgb, 720, 712, 300);
+    const auto bottomEdge = PixelAt(rgb, 720, 500, 474);
+    EXPECT_GT(red.r, 200);
+    EXPECT_LT(red.b, 60);
+    EXPECT_GT(blue.b, 200);
+    for (const auto& edge : {rightEdge, bottomEdge}) {
+        EXPECT_GT(edge.b, 180) << "only the top-left frame-size part is shown";
+        EXPECT_LT(edge.g, 80);
+    }
+}
+
+TEST(ConvertMenuStill, WithoutAPendingPictureShowsErr1AndWritesNothing) {
+    TempDir dir;
+    Job job("PAL", 3);
+    job.menuPicture = MenuPicture();
+    job.settings.MenuVideoFile = dir.file("m0.mpg");
+    job.settings.MenuStillPending = false;
+    std::vector<std::string> boxes;
+    SetConversionMessageBox([&](const std::string& text) { boxes.push_back(text); });
+    EXPECT_NO_THROW(ConvertMenuStill(job.ctx));
+    SetConversionMessageBox(nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), "err1");
+    EXPECT_FALSE(std::filesystem::exists(job.settings.MenuVideoFile));
+    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
+}
+
+TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
+    TempDir dir;
+    Job job("PAL", 3);
+    job.settings.ProgramFolder = dir.path() + "/";
+    job.menuPicture = MenuPicture();
+    job.settings.MenuVideoFile = dir.file("m0.mpg");
+    job.settings.MenuStillPending = true;
+    ConvertMenuStill(job.ctx);  // no message box set: "err1" goes to the status lines
+    EXPECT_NE(std::find(job.view.status.begin(), job.view.status.end(), "err1"), job.view.status.end());
+    auto p = Probe(job.settings.MenuVideoFile);
+    EXPECT_EQ(p["video.height"], "576");
+    EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");
+    EXPECT_EQ(p["audio.codec_name"], "ac3");
+}
+
+}  // namespace
+}  // namespace slidora
