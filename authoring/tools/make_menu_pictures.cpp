@@ -113,9 +113,9 @@ QImage CoverPicture() {
     // A play triangle and the label, sized for a TV at viewing distance.
     QPainterPath triangle;
     const qreal cy = plate.center().y();
-    triangle.moveTo(plate.left() + 62, cy - 11);
-    triangle.lineTo(plate.left() + 82, cy);
-    triangle.lineTo(plate.left() + 62, cy + 11);
+    triangle.moveTo(plate.left() + 76, cy - 11);
+    triangle.lineTo(plate.left() + 96, cy);
+    triangle.lineTo(plate.left() + 76, cy + 11);
     triangle.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(235, 235, 230));
@@ -124,7 +124,7 @@ QImage CoverPicture() {
     label.setPixelSize(26);
     p.setFont(label);
     p.setPen(QColor(235, 235, 230));
-    p.drawText(QRectF(plate.left() + 92, plate.top(), 120, plate.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(plate.left() + 106, plate.top(), 120, plate.height()), Qt::AlignLeft | Qt::AlignVCenter,
                "Play");
     p.end();
     return image;

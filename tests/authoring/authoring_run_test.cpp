@@ -9,7 +9,12 @@
 #include "authoring_scripts.h"
 #include "console_tool.h"
 #include "convert_job.h"
+#include "ffmpeg_decoder.h"
+#include "menu_pictures.h"
 #include "run_authoring.h"
+#ifdef SLIDORA_HAVE_CONVERSION
+#include "conversion.h"
+#endif
 
 namespace slidora {
 namespace {
@@ -190,6 +195,30 @@ TEST(AuthoringRun, ProgramsOwnMenuConversionAuthors) {
             test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd") + " 3", &out),
         0)
         << out;
+}
+
+// The menu buttons are drawn in frame pixels, so the cover must reach the menu video 1:1, whatever the
+// display aspect: the "Play" label has to stay inside its button.
+TEST(AuthoringRun, CoverReachesTheMenuVideoPixelForPixel) {
+    const QImage cover = QImage(QString::fromStdString(test::ProgramFolder() + "temp/backgroundp.bmp"))
+                             .convertToFormat(QImage::Format_RGB32);
+    for (int aspectCode : {2, 3}) {
+        SCOPED_TRACE(aspectCode);
+        TempFolder root("cover-video");
+        Job job(root.path(), test::ProgramFolder(), "NTSC", aspectCode);
+        MakeMenuVideo(job.ctx, [](JobContext& ctx) { ConvertMenuStill(ctx); });
+        FfmpegDecoder decoder;
+        ASSERT_TRUE(decoder.load(""));
+        const QImage frame = decoder.decodeFirstFrame(job.settings.MenuVideoFile);
+        ASSERT_EQ(frame.size(), QSize(720, 480));
+        double difference = 0;
+        int count = 0;
+        for (int y = 50; y <= 90; ++y) {
+            for (int x = 110; x <= 360; ++x, ++count)
+                difference += std::abs(qGray(frame.pixel(x, y)) - qGray(cover.pixel(x, y)));
+        }
+        EXPECT_LT(difference / count, 12.0);
+    }
 }
 
 // The main window as the job drives it: only its message boxes matter here.
