@@ -170,11 +170,99 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
     }
 }
 
+// Runs a command through the shell and returns what it printed (paths here are our own, without quotes).
+std::string Output(const std::string& command, size_t limit = 16u << 20) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0 && out.size() < limit)
+        out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+double MediaSeconds(const std::string& file) {
+    const std::string text =
+        Output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
+    return text.empty() ? -1.0 : std::atof(text.c_str());
+}
+
+bool HasSound(const std::string& file) {
+    return Output("ffprobe -v error -select_streams a -show_entries stream=codec_type -of csv=p=0 '" + file +
+                  "'")
+               .find("audio") != std::string::npos;
+}
+
+// The colour at (x, y) of the frame 0.3 s before the end of a video.
+uint32_t LastFramePixel(const std::string& file, int x, int y) {
+    const std::string rgb =
+        Output("ffmpeg -v error -sseof -0.3 -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+    const size_t at = (static_cast<size_t>(y) * kScreenW + x) * 3;
+    if (rgb.size() < at + 3)
+        return 0xFFFFFFFF;
+    return static_cast<uint32_t>(static_cast<unsigned char>(rgb[at])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(rgb[at + 1])) << 8 |
+           static_cast<unsigned char>(rgb[at + 2]);
+}
+
+// The worked example recorded for real: four segments of 10, 2, 3.75 and 3 seconds, each ending on what
+// the show showed then, with the test tone as sound.
+TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
+    test::PulseServer pulse;
+    pulse.exportServer();
+    test::DockWindow dock;
+    std::vector<std::string> messages;
+    SetRecordingMessageHandler([&](const std::string& m) { messages.push_back(m); });
+    const std::string root = gTemp + "/work-recorded";
+    TestJob job(root);
+    const RecordingOutcome outcome = RecordPresentation(gTemp + "/worked.pptx", job.ctx);
+    SetRecordingMessageHandler(nullptr);
+    unsetenv("PULSE_SERVER");
+
+    EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
+    EXPECT_EQ(outcome.SlideCount, 2);
+    EXPECT_TRUE(dock.mapped()) << "taskbar left hidden";
+    const std::vector<std::string> avi{root + "/avi/1.avi", root + "/avi/2.avi", root + "/avi/3.avi",
+                                       root + "/avi/4.avi"};
+    const std::vector<std::string> mpg{root + "/mpg/1.mpg", root + "/mpg/2.mpg", root + "/mpg/3.mpg",
+                                       root + "/mpg/4.mpg"};
+    EXPECT_EQ(job.list1, avi);
+    EXPECT_EQ(job.list2, mpg);
+    if (!fs::exists(avi[0]))
+        GTEST_SKIP() << "the capture library wrote no segment file: AVI output unavailable";
+
+    struct Segment {
+        double seconds;
+        uint32_t edge, centre;
+    };
+    const Segment segments[] = {
+        {10.0, test::SlideColor(0), test::SlideColor(0)},
+        {2.0, test::SlideColor(1), test::SlideColor(1)},
+        {3.75, test::SlideColor(1), test::EffectColor(2)},
+        {3.0, test::SlideColor(1), test::EffectColor(3)},
+    };
+    for (size_t i = 0; i < avi.size(); ++i) {
+        SCOPED_TRACE(avi[i]);
+        ASSERT_TRUE(fs::exists(avi[i]));
+        EXPECT_NEAR(MediaSeconds(avi[i]), segments[i].seconds, 0.3);
+        const uint32_t edge = LastFramePixel(avi[i], kEdgeX, kEdgeY);
+        const uint32_t centre = LastFramePixel(avi[i], kCentreX, kCentreY);
+        EXPECT_TRUE(test::NearColor(edge, segments[i].edge, 40)) << test::ColorText(edge);
+        EXPECT_TRUE(test::NearColor(centre, segments[i].centre, 40)) << test::ColorText(centre);
+        EXPECT_TRUE(HasSound(avi[i]));
+    }
+}
+
 }  // namespace
 }  // namespace slidora
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();  // test discovery needs no servers
     slidora::gTemp = slidora::test::UsePrivateTempFolder();
     auto xvfb = std::make_unique<slidora::test::XvfbServer>(slidora::kScreenW, slidora::kScreenH, 24);
     xvfb->exportDisplay();
