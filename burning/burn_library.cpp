@@ -1,0 +1,161 @@
+#include "burn_library.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace slidora {
+namespace {
+
+std::mutex g_libraryMutex;  // protects g_libraryUsers
+int g_libraryUsers = 0;
+
+struct PipeSourceData {
+    int fd = -1;
+    off_t size = 0;
+    std::vector<unsigned char> buffer;
+    size_t pos = 0;
+    size_t len = 0;
+    bool eof = false;
+};
+
+// Refills the buffer; a few large reads, so the tool is not stopped for every block.
+int Refill(PipeSourceData& d) {
+    d.pos = d.len = 0;
+    while (d.len < d.buffer.size()) {
+        ssize_t r = read(d.fd, d.buffer.data() + d.len, d.buffer.size() - d.len);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return -1;
+        if (r == 0) {
+            d.eof = true;
+            break;
+        }
+        d.len += static_cast<size_t>(r);
+        if (d.len >= 65536)
+            break;  // enough to go on; do not wait for a slow writer to fill it all
+    }
+    return 0;
+}
+
+int PipeRead(burn::burn_source* s, unsigned char* out, int size) {
+    auto& d = *static_cast<PipeSourceData*>(s->data);
+    int done = 0;
+    while (done < size) {
+        if (d.pos == d.len) {
+            if (d.eof)
+                break;
+            if (Refill(d) < 0)
+                return -1;
+            if (d.len == 0)
+                break;
+        }
+        size_t n = std::min<size_t>(static_cast<size_t>(size - done), d.len - d.pos);
+        std::memcpy(out + done, d.buffer.data() + d.pos, n);
+        d.pos += n;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+off_t PipeGetSize(burn::burn_source* s) {
+    return static_cast<PipeSourceData*>(s->data)->size;
+}
+
+int PipeSetSize(burn::burn_source* s, off_t size) {
+    static_cast<PipeSourceData*>(s->data)->size = size;
+    return 1;
+}
+
+void PipeFree(burn::burn_source* s) {
+    delete static_cast<PipeSourceData*>(s->data);
+}
+
+int PipeCancel(burn::burn_source*) {
+    return 1;
+}
+
+}  // namespace
+
+BurnLibrary::BurnLibrary() {
+    std::lock_guard lock(g_libraryMutex);
+    if (g_libraryUsers == 0) {
+        if (!burn::burn_initialize())
+            throw std::runtime_error("The disc writing library could not be started.");
+        // Messages are queued for us to read; the library prints nothing itself.
+        burn::burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
+                                       const_cast<char*>("slidora: "));
+    }
+    ++g_libraryUsers;
+}
+
+BurnLibrary::~BurnLibrary() {
+    std::lock_guard lock(g_libraryMutex);
+    if (--g_libraryUsers == 0)
+        burn::burn_finish();
+}
+
+GrabbedDrive& GrabbedDrive::operator=(GrabbedDrive&& o) noexcept {
+    if (this != &o) {
+        reset();
+        infos_ = o.infos_;
+        o.infos_ = nullptr;
+    }
+    return *this;
+}
+
+void GrabbedDrive::reset() {
+    if (infos_) {
+        burn::burn_drive_release(infos_[0].drive, 0);
+        burn::burn_drive_info_free(infos_);
+        infos_ = nullptr;
+    }
+}
+
+std::vector<BurnMessage> TakeBurnMessages(const char* minimumSeverity) {
+    std::vector<BurnMessage> out;
+    char text[BURN_MSGS_MESSAGE_LEN];
+    char severity[80];
+    for (;;) {
+        BurnMessage m;
+        if (burn::burn_msgs_obtain(const_cast<char*>(minimumSeverity), &m.code, text, &m.osErrno, severity) <=
+            0)
+            break;
+        m.text = text;
+        m.severity = severity;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+BurnSourcePtr MakePipeSource(int fd, off_t size) {
+    auto* data = new PipeSourceData;
+    data->fd = fd;
+    data->size = size;
+    data->buffer.resize(1 << 20);
+    // libburn frees the struct itself with free().
+    auto* s = static_cast<burn::burn_source*>(std::calloc(1, sizeof(burn::burn_source)));
+    if (!s) {
+        delete data;
+        throw std::bad_alloc();
+    }
+    s->refcount = 1;
+    s->read = nullptr;
+    s->get_size = PipeGetSize;
+    s->set_size = PipeSetSize;
+    s->free_data = PipeFree;
+    s->data = data;
+    s->version = 1;
+    s->read_xt = PipeRead;
+    s->cancel = PipeCancel;
+    return BurnSourcePtr(s);
+}
+
+}  // namespace slidora

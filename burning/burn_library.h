@@ -1,0 +1,63 @@
+#pragma once
+
+#include <libburn/libburn.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace slidora {
+
+// libburn is process-wide: the first holder initialises it, the last one shuts it down. Every object that
+// calls into libburn keeps one of these for as long as it does.
+class BurnLibrary {
+  public:
+    BurnLibrary();  // throws std::runtime_error when libburn cannot start
+    ~BurnLibrary();
+    BurnLibrary(const BurnLibrary&) = delete;
+    BurnLibrary& operator=(const BurnLibrary&) = delete;
+};
+
+struct BurnSourceFree {
+    void operator()(burn::burn_source* s) const { burn::burn_source_free(s); }
+};
+using BurnSourcePtr = std::unique_ptr<burn::burn_source, BurnSourceFree>;
+
+struct BurnWriteOptsFree {
+    void operator()(burn::burn_write_opts* o) const { burn::burn_write_opts_free(o); }
+};
+using BurnWriteOptsPtr = std::unique_ptr<burn::burn_write_opts, BurnWriteOptsFree>;
+
+// A drive grabbed by burn_drive_scan_and_grab(); released (never ejected) and its info freed at the end.
+class GrabbedDrive {
+  public:
+    GrabbedDrive() = default;
+    explicit GrabbedDrive(burn::burn_drive_info* infos) : infos_(infos) {}
+    ~GrabbedDrive() { reset(); }
+    GrabbedDrive(GrabbedDrive&& o) noexcept : infos_(o.infos_) { o.infos_ = nullptr; }
+    GrabbedDrive& operator=(GrabbedDrive&& o) noexcept;
+    burn::burn_drive* drive() const { return infos_ ? infos_[0].drive : nullptr; }
+    const burn::burn_drive_info* info() const { return infos_; }
+    void reset();
+
+  private:
+    burn::burn_drive_info* infos_ = nullptr;
+};
+
+// One libburn message.
+struct BurnMessage {
+    int code = 0;
+    int osErrno = 0;
+    std::string severity;
+    std::string text;
+};
+
+// Takes the queued libburn messages of at least minimumSeverity ("SORRY", "FAILURE", ...).
+std::vector<BurnMessage> TakeBurnMessages(const char* minimumSeverity);
+
+// A track source over a pipe from a tool. It reads the pipe in large pieces and hands libburn one block
+// per call from memory: libburn asks for 2048 bytes at a time, and one read per block costs most of
+// the write's time. Does not own fd.
+BurnSourcePtr MakePipeSource(int fd, off_t size);
+
+}  // namespace slidora

@@ -1,0 +1,668 @@
+#include "disc_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "image_file_device.h"
+#include "iso9660_reader.h"
+#include "tool_process.h"
+
+namespace slidora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kBlock = 2048;
+constexpr int kPrintSizeTimeoutMs = 60000;
+constexpr int kToolExitTimeoutMs = 10000;
+constexpr auto kStallLimit = std::chrono::seconds(120);  // no progress this long ends the write
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+std::string Upper(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// DVD players want each title set's files in this order: IFO, menu VOB, title VOBs, BUP. Other files
+// follow by name.
+std::tuple<int, int, std::string> DiscOrder(const DataItem& item) {
+    std::string name = Upper(fs::path(item.discPath).filename().string());
+    std::string dir = Upper(fs::path(item.discPath).parent_path().string());
+    int set = 1000;
+    if (name.rfind("VIDEO_TS.", 0) == 0)
+        set = 0;
+    else if (name.size() >= 12 && name.rfind("VTS_", 0) == 0)
+        set = std::atoi(name.substr(4, 2).c_str());
+    std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    int kind = ext == ".IFO" ? 0 : ext == ".VOB" ? 1 : ext == ".BUP" ? 2 : 3;
+    return {set, kind, dir + "/" + name};
+}
+
+std::string LastLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
+}
+
+// Cuts text to at most max bytes without splitting a UTF-8 character.
+std::string CutUtf8(const std::string& text, size_t max) {
+    if (text.size() <= max)
+        return text;
+    size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
+
+std::string TempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return t && *t ? t : "/tmp";
+}
+
+// A libburn disc with one session holding one data track.
+class BurnDiscLayout {
+  public:
+    explicit BurnDiscLayout(burn::burn_source* source) {
+        disc_ = burn::burn_disc_create();
+        session_ = burn::burn_session_create();
+        track_ = burn::burn_track_create();
+        burn::burn_disc_add_session(disc_, session_, BURN_POS_END);
+        burn::burn_track_define_data(track_, 0, 0, 1, BURN_MODE1);
+        burn::burn_track_set_source(track_, source);
+        burn::burn_session_add_track(session_, track_, BURN_POS_END);
+    }
+    ~BurnDiscLayout() {
+        burn::burn_disc_free(disc_);
+        burn::burn_session_free(session_);
+        burn::burn_track_free(track_);
+    }
+    BurnDiscLayout(const BurnDiscLayout&) = delete;
+    BurnDiscLayout& operator=(const BurnDiscLayout&) = delete;
+    burn::burn_disc* disc() const { return disc_; }
+
+  private:
+    burn::burn_disc* disc_;
+    burn::burn_session* session_;
+    burn::burn_track* track_;
+};
+
+WriteError DeviceError(uint32_t code, std::string text, std::string device) {
+    WriteError e;
+    e.kind = kDeviceError;
+    e.deviceCode = code;
+    e.deviceTexts[1] = std::move(text);
+    e.deviceTexts[2] = std::move(device);
+    return e;
+}
+
+WriteError FileErrorOf(int kind, uint32_t code, std::string what, std::string path) {
+    WriteError e;
+    e.kind = kind;
+    e.file = {code, std::move(what), std::move(path)};
+    return e;
+}
+
+}  // namespace
+
+// ---- root folder and volume descriptor ----
+
+void ImageFolder::ClearItems() {
+    image_.entries_.clear();
+    image_.rescan();
+    image_.push(DiscImage::LayoutResetEvent{});
+}
+
+void ImageFolder::AddFiles(const std::string& sourcePattern, const std::string& destinationFolder) {
+    std::string dir = sourcePattern;
+    for (const char* wildcard : {"/*.*", "/*"})
+        if (dir.size() > std::strlen(wildcard) && dir.ends_with(wildcard))
+            dir.resize(dir.size() - std::strlen(wildcard));
+    fs::path source = fs::absolute(fs::path(dir)).lexically_normal();
+    std::string name = destinationFolder;
+    while (!name.empty() && name.front() == '/')
+        name.erase(name.begin());
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    // genisoimage lays a DVD out from the folder that holds VIDEO_TS: only whole top-level folders of
+    // one such folder can go into the image.
+    if (name.empty() || name.find('/') != std::string::npos || source.filename() != name)
+        throw std::invalid_argument("Only whole top-level folders can be added to the image: " +
+                                    destinationFolder);
+    for (const auto& e : image_.entries_)
+        if (fs::path(e.sourceDir).parent_path() != source.parent_path())
+            throw std::invalid_argument("The image's folders must come from one folder: " + source.string());
+    std::error_code ec;
+    if (!fs::is_directory(source, ec))
+        return;
+
+    auto old = std::find_if(image_.entries_.begin(), image_.entries_.end(),
+                            [&](const DiscImage::Entry& e) { return e.name == name; });
+    if (old != image_.entries_.end()) {
+        image_.push(DiscImage::ReplaceEvent{{false, "/" + name, source.string()}});
+        image_.entries_.erase(old);
+    }
+    image_.entries_.push_back({name, source.string()});
+    image_.rescan();
+    image_.push(DiscImage::ItemAddedEvent{{false, "/" + name, source.string()}});
+    for (const auto& item : image_.files_)
+        if (item.discPath.rfind("/" + name + "/", 0) == 0)
+            image_.push(DiscImage::ItemAddedEvent{item});
+}
+
+long ImageFolder::FileCount() const {
+    return static_cast<long>(image_.files_.size());
+}
+
+long ImageFolder::FolderCount() const {
+    return image_.folders_;
+}
+
+void VolumeDescriptor::SetVolumeId(const std::string& id) {
+    id_ = CutUtf8(id, 32);
+}
+
+// ---- the image ----
+
+DiscImage::DiscImage() = default;
+
+DiscImage::~DiscImage() {
+    abort_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void DiscImage::rescan() {
+    sizeCache_ = -1;
+    files_.clear();
+    folders_ = 0;
+    std::sort(entries_.begin(), entries_.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    for (const auto& e : entries_) {
+        ++folders_;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(e.sourceDir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            auto st = it->symlink_status(ec);
+            std::string rel = fs::relative(it->path(), e.sourceDir, ec).generic_string();
+            if (fs::is_directory(st))
+                ++folders_;
+            else if (fs::is_regular_file(st))
+                files_.push_back({true, "/" + e.name + "/" + rel, it->path().string()});
+            // Links are left out, as genisoimage leaves them out without Rock Ridge.
+        }
+    }
+    std::stable_sort(files_.begin(), files_.end(),
+                     [](const DataItem& a, const DataItem& b) { return DiscOrder(a) < DiscOrder(b); });
+}
+
+std::vector<std::string> DiscImage::ImageCommand(bool printSize) const {
+    std::vector<std::string> argv{"genisoimage", "-quiet", "-dvd-video", "-V", volume_.VolumeId()};
+    if (printSize)
+        argv.push_back("-print-size");
+    if (entries_.empty())
+        return argv;
+    fs::path root = fs::path(entries_.front().sourceDir).parent_path();
+    std::error_code ec;
+    for (const auto& child : fs::directory_iterator(root, ec)) {
+        std::string name = child.path().filename().string();
+        bool wanted =
+            std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
+        if (!wanted) {
+            argv.push_back("-x");
+            argv.push_back(child.path().string());
+        }
+    }
+    argv.push_back(root.string());
+    return argv;
+}
+
+double DiscImage::ImageSize() {
+    if (entries_.empty())
+        return 0;
+    if (sizeCache_ >= 0)
+        return sizeCache_;
+    int exitCode = 0;
+    std::string errors;
+    std::string out = RunTool(ImageCommand(true), kPrintSizeTimeoutMs, exitCode, errors);
+    long long blocks = -1;
+    std::istringstream in(out.empty() ? errors : out);
+    std::string word;
+    while (in >> word)
+        if (std::all_of(word.begin(), word.end(), ::isdigit))
+            blocks = std::stoll(word);
+    if (exitCode != 0 || blocks < 0) {
+        std::string why = LastLine(errors);
+        throw std::runtime_error("The data image cannot be laid out" +
+                                 (why.empty() ? std::string(".") : ": " + why));
+    }
+    sizeCache_ = static_cast<double>(blocks) * static_cast<double>(kBlock);
+    return sizeCache_;
+}
+
+void DiscImage::push(Event e) {
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(e));
+    }
+    queueCv_.notify_all();
+}
+
+void DiscImage::fail(WriteError error) {
+    push(std::move(error));
+}
+
+int DiscImage::PollEvents(BurnEventHandler& h) {
+    std::deque<Event> events;
+    {
+        std::lock_guard lock(queueMutex_);
+        events.swap(queue_);
+    }
+    for (const auto& e : events) {
+        std::visit(Overloaded{
+                       [&](const StatusEvent& s) { h.OnWriteStatus(s.status, s.progress); },
+                       [&](const TrackFileEvent& t) { h.OnTrackFileStatus(t.track, t.index, t.name); },
+                       [&](const WarningEvent& w) { h.OnTrackFileWarning(w.warning); },
+                       [&](const WriteError& w) { h.OnWriteError(w); },
+                       [&](const VerifyStartEvent& v) { h.OnFileVerifyStart(v.count); },
+                       [&](const VerifyEvent& v) { h.OnFileVerify(v.status, v.item, v.index, v.count); },
+                       [&](const VerifyCompleteEvent& v) { h.OnFileVerifyComplete(v.matched, v.count); },
+                       [&](const ItemAddedEvent& i) { h.OnItemAdded(i.item); },
+                       [&](const ReplaceEvent& r) { h.OnItemReplaceFile(r.item); },
+                       [&](const LayoutResetEvent&) { h.OnLayoutReset(); },
+                   },
+                   e);
+    }
+    return static_cast<int>(events.size());
+}
+
+bool DiscImage::WaitForEvents(int timeoutMs) {
+    std::unique_lock lock(queueMutex_);
+    return queueCv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !queue_.empty(); });
+}
+
+bool DiscImage::StartWrite(BurnDevice& device) {
+    if (running_ || entries_.empty())
+        return false;
+    if (worker_.joinable())
+        worker_.join();  // the last write has ended; its thread is finishing
+    WriteJob job;
+    job.imageBytes = static_cast<uint64_t>(ImageSize());
+    job.command = ImageCommand(false);
+    job.files = files_;
+    job.autoVerify = autoVerify_;
+    job.cacheImage = cacheImage_;
+    job.testWrite = testWrite_;
+    job.finalize = finalize_;
+    job.bufferProtection = bufferProtection_;
+    job.writeMode = writeMode_;
+    job.rootDir = fs::path(entries_.front().sourceDir).parent_path().string();
+    abort_ = false;
+    verified_ = false;
+    running_ = true;
+    worker_ = std::thread([this, job = std::move(job), &device]() mutable { run(std::move(job), &device); });
+    return true;
+}
+
+void DiscImage::AbortWrite() {
+    if (running_)
+        abort_ = true;
+}
+
+void DiscImage::run(WriteJob job, BurnDevice* device) {
+    auto end = [&](int status) {
+        running_ = false;  // before the event: the handler may start the next write at once
+        push(StatusEvent{status, 0});
+    };
+    try {
+        push(StatusEvent{kStatusPreparing, 0});
+        bool imageFile = device->IsImageFile();
+        std::string error;
+        int code = 0;
+        std::unique_ptr<WriteTarget> target = device->OpenForWrite(error, code);
+        if (!target) {
+            if (imageFile)
+                fail(FileErrorOf(kOutputFileError, static_cast<uint32_t>(code), error + " ",
+                                 static_cast<ImageFileDevice*>(device)->TargetFile()));
+            else
+                fail(DeviceError(0, error, device->DeviceName()));
+            end(abort_ ? kStatusCancelled : kStatusError);
+            return;
+        }
+        bool ok = write(job, *target, imageFile);
+        if (abort_) {
+            target->finish(false, error);
+            end(kStatusCancelled);
+            return;
+        }
+        if (!ok) {
+            target->finish(false, error);
+            end(kStatusError);
+            return;
+        }
+        if (job.testWrite) {  // nothing was written: nothing to check or keep
+            target->finish(false, error);
+            end(kStatusCompleted);
+            return;
+        }
+        if (job.autoVerify) {
+            bool matched = verify(job, target->drive());
+            if (abort_) {
+                target->finish(false, error);
+                end(kStatusCancelled);
+                return;
+            }
+            if (!matched) {
+                // A copy that does not match its source is not a finished disc image.
+                WriteError e;
+                e.kind = 6;
+                e.description = "Auto-verify found files that did not match their source.";
+                fail(e);
+                target->finish(false, error);
+                end(kStatusError);
+                return;
+            }
+        }
+        if (!target->finish(true, error)) {
+            fail(FileErrorOf(kOutputFileError, 0, "Cannot keep the image file: " + error + " ", job.rootDir));
+            end(kStatusError);
+            return;
+        }
+        verified_ = job.autoVerify;
+        end(kStatusCompleted);
+    } catch (const std::exception& ex) {
+        WriteError e;
+        e.kind = kSystemError;
+        e.systemCode = 0;
+        e.description = ex.what();
+        fail(e);
+        end(kStatusError);
+    }
+}
+
+bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) {
+    burn::burn_drive* drive = target.drive();
+    std::unique_ptr<ToolProcess> tool;
+    BurnSourcePtr source;
+    std::string cacheFile;
+    struct CacheRemover {
+        std::string* path;
+        ~CacheRemover() {
+            if (!path->empty())
+                unlink(path->c_str());
+        }
+    } cacheRemover{&cacheFile};
+
+    auto toolFailed = [&](int exitCode) {
+        std::string why = LastLine(tool->errorOutput());
+        fail(FileErrorOf(kSourceFileError, static_cast<uint32_t>(exitCode),
+                         "genisoimage could not read the DVD folder" + (why.empty() ? "" : ": " + why) + " ",
+                         job.rootDir));
+        return false;
+    };
+    auto reportWarnings = [&] {
+        std::istringstream in(tool->errorOutput());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("Warning") != std::string::npos || line.find("warning") != std::string::npos)
+                push(WarningEvent{{0, line, ""}});
+    };
+
+    if (job.cacheImage) {
+        // The whole image is made first, so the writer never waits on the image maker.
+        std::string pattern = TempFolder() + "/slidora-image-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            int err = errno;
+            fail(FileErrorOf(kOutputFileError, static_cast<uint32_t>(err), std::strerror(err), pattern));
+            return false;
+        }
+        close(fd);
+        cacheFile = name.data();
+        std::vector<std::string> command = job.command;
+        command.insert(command.begin() + 1, {"-o", cacheFile});
+        tool = std::make_unique<ToolProcess>(command);
+        tool->closeStdout();
+        int exitCode = 0;
+        while (!tool->exited(exitCode)) {
+            if (abort_) {
+                tool->kill();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (exitCode != 0)
+            return toolFailed(exitCode);
+        reportWarnings();
+        source.reset(burn::burn_file_source_new(cacheFile.c_str(), nullptr));
+    } else {
+        tool = std::make_unique<ToolProcess>(job.command);
+        source = MakePipeSource(tool->stdoutFd(), static_cast<off_t>(job.imageBytes));
+    }
+    if (!source) {
+        fail(FileErrorOf(kSourceFileError, 0, "The image cannot be read ", job.rootDir));
+        return false;
+    }
+    BurnSourcePtr fifo;
+    if (size_t bytes = target.bufferBytes(); bytes > 0) {
+        fifo.reset(burn::burn_fifo_source_new(source.get(), 2048, static_cast<int>(bytes / 2048), 0));
+        if (!fifo) {
+            fail(FileErrorOf(kSourceFileError, 0, "No memory for the write buffer ", job.rootDir));
+            return false;
+        }
+    }
+    BurnDiscLayout layout(fifo ? fifo.get() : source.get());
+
+    BurnWriteOptsPtr opts(burn::burn_write_opts_new(drive));
+    if (!opts)
+        throw std::runtime_error("The write options cannot be made.");
+    burn::burn_write_opts_set_simulate(opts.get(), job.testWrite ? 1 : 0);
+    burn::burn_write_opts_set_underrun_proof(opts.get(), job.bufferProtection ? 1 : 0);
+    burn::burn_write_opts_set_multi(opts.get(), job.finalize ? 0 : 1);
+    burn::burn_write_opts_set_stdio_fsync(opts.get(), 1);  // one sync at the end, before the rename
+    if (job.writeMode == kWriteModeDiscAtOnce)
+        burn::burn_write_opts_set_write_type(opts.get(), burn::BURN_WRITE_SAO, burn::BURN_BLOCK_SAO);
+    else
+        burn::burn_write_opts_set_write_type(opts.get(), burn::BURN_WRITE_TAO, burn::BURN_BLOCK_MODE1);
+    char reasons[BURN_REASONS_LEN] = "";
+    TakeBurnMessages("NEVER");  // old messages do not belong to this write
+    if (burn::burn_precheck_write(opts.get(), layout.disc(), reasons, 1) <= 0) {
+        fail(DeviceError(0, std::string("The write was refused: ") + reasons, ""));
+        return false;
+    }
+
+    burn::burn_disc_write(opts.get(), layout.disc());
+    auto lastProgress = std::chrono::steady_clock::now();
+    burn::burn_progress progress{};
+    while (burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_SPAWNING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    // Where each file starts in the image, to name the file being written.
+    std::vector<uint64_t> starts;
+    uint64_t dataBytes = 0;
+    for (const auto& f : job.files) {
+        std::error_code ec;
+        starts.push_back(dataBytes);
+        dataBytes += (fs::file_size(f.sourcePath, ec) + kBlock - 1) / kBlock * kBlock;
+    }
+    uint64_t header = job.imageBytes > dataBytes ? job.imageBytes - dataBytes : 0;
+    size_t nextFile = 0;
+    int lastStatus = kStatusPreparing, lastPercent = -1, lastSector = -1;
+    bool cancelSent = false;
+    for (;;) {
+        auto state = burn::burn_drive_get_status(drive, &progress);
+        if (state == burn::BURN_DRIVE_IDLE)
+            break;
+        if (abort_ && !cancelSent) {
+            cancelSent = true;
+            burn::burn_drive_cancel(drive);
+            if (tool)
+                tool->kill();  // unblocks a source waiting on the pipe
+        }
+        int status = lastStatus;
+        switch (state) {
+            case burn::BURN_DRIVE_WRITING:
+            case burn::BURN_DRIVE_WRITING_SYNC:
+            case burn::BURN_DRIVE_WRITING_PREGAP:
+                status = kStatusWriting;
+                break;
+            case burn::BURN_DRIVE_WRITING_LEADIN:
+                status = kStatusLeadIn;
+                break;
+            case burn::BURN_DRIVE_WRITING_LEADOUT:
+                status = kStatusLeadOut;
+                break;
+            case burn::BURN_DRIVE_CLOSING_TRACK:
+                status = kStatusClosingTrack;
+                break;
+            case burn::BURN_DRIVE_CLOSING_SESSION:
+                status = kStatusUpdatingVolume;
+                break;
+            default:
+                break;
+        }
+        int percent =
+            progress.sectors > 0
+                ? static_cast<int>(std::min<long long>(100, 100LL * progress.sector / progress.sectors))
+                : 0;
+        if (status != lastStatus || (status == kStatusWriting && percent != lastPercent)) {
+            push(StatusEvent{status, percent});
+            lastStatus = status;
+            lastPercent = percent;
+        }
+        uint64_t written = static_cast<uint64_t>(std::max(0, progress.sector)) * kBlock;
+        while (nextFile < job.files.size() && written > header + starts[nextFile]) {
+            push(TrackFileEvent{1, static_cast<long>(nextFile + 1), job.files[nextFile].discPath});
+            ++nextFile;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (progress.sector != lastSector) {
+            lastSector = progress.sector;
+            lastProgress = now;
+        } else if (now - lastProgress > kStallLimit && !cancelSent) {
+            fail(DeviceError(0, "The write made no progress for two minutes and was stopped.", ""));
+            cancelSent = true;
+            burn::burn_drive_cancel(drive);
+            if (tool)
+                tool->kill();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool wroteWell = burn::burn_drive_wrote_well(drive) == 1;
+    // Closing our end first: a tool with more to say than the image size ends with SIGPIPE, not a hang.
+    int exitCode = 0;
+    if (tool && !job.cacheImage) {
+        tool->closeStdout();
+        exitCode = tool->wait(kToolExitTimeoutMs);
+    }
+    if (abort_)
+        return false;
+    if (tool && !job.cacheImage) {
+        if (exitCode != 0)
+            return toolFailed(exitCode);
+        reportWarnings();
+    }
+    if (cancelSent)
+        return false;  // stalled: already reported
+    if (!wroteWell) {
+        bool reported = false;
+        for (const auto& m : TakeBurnMessages("SORRY")) {
+            if (imageFile && m.osErrno != 0)
+                fail(FileErrorOf(kOutputFileError, static_cast<uint32_t>(m.osErrno),
+                                 std::string(std::strerror(m.osErrno)) + ": ", m.text));
+            else
+                fail(DeviceError(static_cast<uint32_t>(m.code), m.text, m.severity));
+            reported = true;
+        }
+        if (!reported)
+            fail(DeviceError(0, "The write did not complete.", ""));
+        return false;
+    }
+    return true;
+}
+
+bool DiscImage::verify(const WriteJob& job, burn::burn_drive* drive) {
+    if (burn::burn_drive_get_drive_role(drive) == 1)
+        burn::burn_drive_re_assess(drive, 0);
+    BlockReader read = [drive](uint64_t offset, char* buf, size_t len) {
+        off_t count = 0;
+        return burn::burn_read_data(drive, static_cast<off_t>(offset), buf, static_cast<off_t>(len), &count,
+                                    2) == 1 &&
+               count == static_cast<off_t>(len);
+    };
+    long count = static_cast<long>(job.files.size());
+    push(VerifyStartEvent{count});
+    std::map<std::string, IsoFile> disc;
+    try {
+        for (auto& f : ListIsoFiles(read))
+            disc.emplace(Upper(f.path), std::move(f));
+    } catch (const std::exception&) {
+        // An unreadable directory leaves every file unreadable on the disc; reported one by one below.
+    }
+    constexpr size_t kChunk = 1 << 20;
+    std::vector<char> a(kChunk), b(kChunk);
+    long matched = 0;
+    for (long i = 0; i < count; ++i) {
+        if (abort_)
+            return false;
+        const DataItem& item = job.files[static_cast<size_t>(i)];
+        int status = kVerifyMatched;
+        auto it = disc.find(Upper(item.discPath));
+        int fd = open(item.sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+        std::error_code ec;
+        uint64_t sourceSize = fs::file_size(item.sourcePath, ec);
+        if (fd < 0 || ec)
+            status = kVerifySourceUnreadable;
+        else if (it == disc.end())
+            status = kVerifyDiscUnreadable;
+        else if (it->second.size != sourceSize)
+            status = kVerifySizeMismatch;
+        else {
+            uint64_t sourceAt = 0;
+            for (const auto& [offset, length] : it->second.extents) {
+                for (uint64_t done = 0; done < length && status == kVerifyMatched;) {
+                    size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
+                    if (!read(offset + done, a.data(), n))
+                        status = kVerifyDiscUnreadable;
+                    else if (pread(fd, b.data(), n, static_cast<off_t>(sourceAt)) != static_cast<ssize_t>(n))
+                        status = kVerifySourceUnreadable;
+                    else if (std::memcmp(a.data(), b.data(), n) != 0)
+                        status = kVerifyContentMismatch;
+                    done += n;
+                    sourceAt += n;
+                    if (abort_)
+                        break;
+                }
+            }
+        }
+        if (fd >= 0)
+            close(fd);
+        if (status >= kVerifyMatched)
+            ++matched;
+        push(VerifyEvent{status, item, i + 1, count});
+    }
+    push(VerifyCompleteEvent{matched, count});
+    return matched == count;
+}
+
+}  // namespace slidora
