@@ -109,6 +109,9 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
         EXPECT_EQ(job.Memo2.lines().front(), "cover ");
         EXPECT_TRUE(job.Memo2.hasSuccessMarker());
         EXPECT_EQ(LogText(job.Memo2).find("ERR:"), std::string::npos) << LogText(job.Memo2);
+        // Only the slide commands are logged.
+        EXPECT_EQ(LogText(job.Memo2).find(WithoutSpaces(CoverCommand(w))), std::string::npos);
+        EXPECT_EQ(LogText(job.Memo2).find(WithoutSpaces(AuthoringCommand(w))), std::string::npos);
 
         ASSERT_TRUE(Authored(root));
         std::string out;
