@@ -1,0 +1,115 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+
+#include "main_form.h"
+
+namespace slidora {
+
+const char* const kBatchUsage =
+    "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE]]\n"
+    "Without arguments the main window opens. With --convert the job runs at once, prints its progress\n"
+    "and the authoring log, answers the burn question with Cancel or writes the disc image to FILE,\n"
+    "and exits with 0 on success.\n";
+
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        return std::nullopt;
+    }
+    BatchOptions options;
+    bool convert = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--iso") {
+            throw std::invalid_argument("Unknown argument: " + name);
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            throw std::invalid_argument(name + " needs a value");
+        }
+        const std::string& value = args[++i];
+        if (name == "--convert") {
+            convert = true;
+            options.presentation = value;
+        } else if (name == "--mode") {
+            std::string upper = value;
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            if (upper != "NTSC" && upper != "PAL") {
+                throw std::invalid_argument("--mode must be NTSC or PAL, not " + value);
+            }
+            options.mode = upper;
+        } else if (name == "--aspect") {
+            if (value != "4:3" && value != "16:9") {
+                throw std::invalid_argument("--aspect must be 4:3 or 16:9, not " + value);
+            }
+            options.aspect = value;
+        } else {
+            options.isoFile = value;
+        }
+    }
+    if (!convert) {
+        throw std::invalid_argument("--convert PRESENTATION is missing");
+    }
+    return options;
+}
+
+int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out) {
+    form.setBatchOutput(out);
+    std::error_code error;
+    // The job never changes the current directory, but the fields should read the same from anywhere.
+    auto absolute = [&](const std::string& path) {
+        auto full = std::filesystem::absolute(path, error);
+        return error ? path : full.lexically_normal().string();
+    };
+    form.setPresentationText(absolute(options.presentation));
+    form.setModeText(options.mode);
+    form.setAspectText(options.aspect);
+    form.data().Memo2.setLineListener([out](const std::string& line) {
+        std::fprintf(out, "log| %s\n", line.c_str());
+        std::fflush(out);
+    });
+
+    JobResult result = JobResult::Failed;
+    try {
+        result = form.runJob();
+    } catch (const std::exception& failure) {
+        std::fprintf(out, "Error: %s\n", failure.what());
+        std::fflush(out);
+        return 1;
+    }
+    if (result != JobResult::Succeeded || form.batchMessages() > 0) {
+        return 1;
+    }
+    if (options.isoFile.empty()) {
+        return 0;
+    }
+    if (!writeImage) {
+        std::fprintf(out, "Error: This build of Slidora cannot write disc images.\n");
+        return 1;
+    }
+    const std::string iso = absolute(options.isoFile);
+    std::fprintf(out, "== Writing the disc image %s\n", iso.c_str());
+    std::fflush(out);
+    std::string message;
+    bool written = false;
+    try {
+        written = writeImage(form.settings().WorkDir + "dvd", iso, message, [out](const std::string& line) {
+            std::fprintf(out, "== %s\n", line.c_str());
+            std::fflush(out);
+        });
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    }
+    if (!written) {
+        std::fprintf(out, "Error: %s\n",
+                     message.empty() ? "The disc image was not written." : message.c_str());
+        return 1;
+    }
+    std::fprintf(out, "== Disc image written: %s\n", iso.c_str());
+    return 0;
+}
+
+}  // namespace slidora

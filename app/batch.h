@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace slidora {
+
+class TmainForm;
+
+// slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE]
+struct BatchOptions {
+    std::string presentation;
+    std::string mode = "NTSC";
+    std::string aspect = "4:3";
+    std::string isoFile;  // empty: the burn question is answered with Cancel
+};
+
+extern const char* const kBatchUsage;
+
+// Reads the arguments after the program name. No arguments: nullopt (the window alone).
+// Throws std::invalid_argument naming the fault for anything else that is not a valid batch call.
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args);
+
+using DvdImageWriter =
+    std::function<bool(const std::string& dvdFolder, const std::string& isoFile, std::string& error,
+                       const std::function<void(const std::string&)>& progress)>;
+
+// Fills the window's fields, runs the Convert job with messages, status lines and the authoring log
+// printed to `out`, and writes the image when asked. Returns the exit code: 0 when the DVD tree (and
+// the image) was made and no message or error was shown, 1 otherwise.
+int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out);
+
+}  // namespace slidora

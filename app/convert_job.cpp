@@ -1,0 +1,148 @@
+#include "convert_job.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <QColor>
+#include <QPainter>
+
+#include "job_rules.h"
+#include "translations.h"
+#include "work_folders.h"
+
+namespace slidora {
+namespace {
+
+// Puts Button3 and the bars back however the job ends.
+class RestoreWindow {
+  public:
+    RestoreWindow(JobWindow& window, const JobSettings& settings) : window_(window), settings_(settings) {}
+    ~RestoreWindow() {
+        window_.setBusyCursor(false);
+        window_.setConvertEnabled(true);
+        window_.setTotalProgress(0, settings_.ProgressTotal);
+        window_.setSegmentPercent(0);
+    }
+    RestoreWindow(const RestoreWindow&) = delete;
+    RestoreWindow& operator=(const RestoreWindow&) = delete;
+
+  private:
+    JobWindow& window_;
+    const JobSettings& settings_;
+};
+
+// The preview before each segment: the shipped picture, painted black over its whole area.
+QImage BlankPreview(const std::string& programFolder) {
+    const std::string path = programFolder + "ini.bmp";
+    QImage picture;
+    if (!picture.load(QString::fromStdString(path))) {
+        throw std::runtime_error("Cannot load the picture " + path);
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::black);
+    painter.drawRect(0, 0, 281, 209);
+    return picture;
+}
+
+}  // namespace
+
+ConvertJob::ConvertJob(JobSettings& settings, JobData& data, JobWindow& window, JobStages stages,
+                       JobEnvironment environment)
+    : settings_(settings),
+      data_(data),
+      window_(window),
+      stages_(std::move(stages)),
+      environment_(std::move(environment)),
+      context_{settings_,           data_.ListBox1,     data_.ListBox2, data_.Memo2,
+               data_.ImageEnMView2, data_.ImageEnView1, window_} {}
+
+JobResult ConvertJob::run() {
+    if (!IsValidOutputRoot(window_.outputRootText())) {
+        window_.setOutputRootText("dvd");
+    }
+    const std::string presentation = window_.presentationText();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(presentation, error)) {
+        window_.showMessage(Tr("The PowerPoint file does not exist").toStdString());
+        return JobResult::MissingPresentation;
+    }
+    // A build without a stage says so before it deletes the last job's work.
+    const QString missing = !stages_.record ? Tr("This build of Slidora cannot record presentations.")
+                            : !stages_.convertSegment ? Tr("This build of Slidora cannot convert video.")
+                            : !stages_.runAuthoring   ? Tr("This build of Slidora cannot author DVDs.")
+                                                      : QString();
+    if (!missing.isEmpty()) {
+        window_.showMessage(missing.toStdString());
+        return JobResult::StageMissing;
+    }
+
+    const std::string appData = environment_.appDataFolder();
+    settings_.WorkRoot = appData + "/quillmark/slidora";
+    settings_.WorkDir = settings_.WorkRoot + "/";
+    window_.setOutputRootText(settings_.WorkRoot);
+    settings_.ProgramFolder = environment_.programFolder();
+    PrepareWorkFolders(settings_, appData);
+    window_.setOutputRootText(settings_.WorkRoot);
+
+    RestoreWindow restore(window_, settings_);
+    window_.setConvertEnabled(false);
+    window_.showPreviewPanel();
+    data_.ListBox1.clear();
+    data_.ListBox2.clear();
+    data_.Memo2.clear();
+    data_.ImageEnMView2.clear();
+
+    window_.reportStatus("Recording " + presentation);
+    const RecordingOutcome outcome = stages_.record(presentation, context_);
+    settings_.ProgressTotal = outcome.SlideCount + 10;
+    window_.processEvents();
+    if (!outcome.RecordingOk) {
+        window_.reportStatus("Recording failed");
+        return JobResult::RecordingFailed;
+    }
+
+    ApplyModeAndAspect(settings_, window_.modeText(), window_.aspectText());
+    window_.showMainWindow();
+    if (environment_.showTaskbar) {
+        environment_.showTaskbar(true);
+    }
+    settings_.ProgressStep = 1;
+    window_.setTotalProgress(settings_.ProgressStep, settings_.ProgressTotal);
+    window_.processEvents();
+
+    const std::size_t segments = data_.ListBox1.size();
+    for (std::size_t i = 0; i < segments; ++i) {
+        window_.reportStatus("Converting segment " + std::to_string(i + 1) + " of " +
+                             std::to_string(segments));
+        window_.showPreview(BlankPreview(settings_.ProgramFolder));
+        stages_.convertSegment(static_cast<int>(i), context_);
+        window_.setBusyCursor(false);
+        ++settings_.ProgressStep;
+        window_.setTotalProgress(settings_.ProgressStep, settings_.ProgressTotal);
+        window_.processEvents();
+    }
+
+    window_.reportStatus("Authoring the DVD");
+    stages_.runAuthoring(context_);
+    window_.setTotalProgress(settings_.ProgressTotal, settings_.ProgressTotal);
+
+    const std::string dvdFolder = settings_.WorkDir + "dvd";
+    if (!JobSucceeded(data_.Memo2, settings_.WorkDir)) {
+        window_.reportStatus("DVD creation failed");
+        window_.showMessage(Tr("DVD creation failed.").toStdString());
+        return JobResult::Failed;
+    }
+    window_.reportStatus("DVD created in " + dvdFolder);
+    if (window_.confirmBurn(Tr("SLIDORA will start to burn DVD.").toStdString())) {
+        if (stages_.burn) {
+            stages_.burn(dvdFolder, context_);
+        } else {
+            window_.showMessage(Tr("This build of Slidora cannot burn discs.").toStdString());
+        }
+    }
+    return JobResult::Succeeded;
+}
+
+}  // namespace slidora

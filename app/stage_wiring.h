@@ -1,0 +1,14 @@
+#pragma once
+
+#include "batch.h"
+#include "job_context.h"
+
+namespace slidora {
+
+// The stages this build of the program holds (an empty slot for each one it lacks).
+JobStages MakeJobStages();
+
+// The disc-image writer of the burning stage, or an empty function.
+DvdImageWriter MakeDvdImageWriter();
+
+}  // namespace slidora

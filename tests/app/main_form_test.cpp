@@ -1,0 +1,368 @@
+#include "main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "app_paths.h"
+#include "app_test_support.h"
+#include "batch.h"
+#include "settings_store.h"
+#include "translations.h"
+#include "xvfb_server.h"
+
+namespace slidora {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// The real window on a private X server, with fake stages and private data and settings folders.
+class MainFormTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new test::XvfbServer(1024, 768, 24);
+        server_->exportDisplay();
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("LANGUAGE", "en_US");
+        qputenv("LC_ALL", "C.UTF-8");
+        static int argc = 1;
+        static char name[] = "app_gui_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        delete server_;
+    }
+
+    void SetUp() override {
+        appData = temp.str("data");
+        std::filesystem::create_directories(appData);
+        programFolder = ProgramFolderOf(ProgramFile());
+        store = std::make_unique<SettingsStore>(temp.str("config/Slidora For PowerPoint.conf"));
+        translations = std::make_unique<Translations>(programFolder + "translations");
+        presentation = temp.str("talk.ppt");
+        WriteFile(presentation, "slides");
+
+        stages.record = [this](const std::string&, JobContext& context) {
+            for (int n = 1; n <= 2; ++n) {
+                context.ListBox1.push_back(context.settings.WorkRoot + "/avi/" + std::to_string(n) + ".avi");
+                context.ListBox2.push_back(context.settings.WorkRoot + "/mpg/" + std::to_string(n) + ".mpg");
+            }
+            if (onRecord) {
+                onRecord();
+            }
+            return RecordingOutcome{true, 2};
+        };
+        stages.convertSegment = [](int, JobContext&) {};
+        stages.runAuthoring = [](JobContext& context) {
+            context.Memo2.append("INFO: Scanning " + context.settings.WorkDir +
+                                 "dvd/VIDEO_TS/VTS_01_0.IFO\r\n");
+            WriteFile(context.settings.WorkDir + "dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+        };
+    }
+
+    std::unique_ptr<TmainForm> MakeForm() {
+        auto form = std::make_unique<TmainForm>(
+            settings, *store, *translations, stages,
+            JobEnvironment{[this] { return appData; }, [this] { return programFolder; },
+                           [this](bool visible) { taskbarCalls.push_back(visible); }});
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    template <typename T>
+    static T* Find(TmainForm& form, const char* name) {
+        T* child = form.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    static QString Caption(TmainForm& form, const char* name) {
+        if (auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name))) {
+            return button->text();
+        }
+        if (auto* label = form.findChild<QLabel*>(QString::fromLatin1(name))) {
+            return label->text();
+        }
+        if (auto* menu = form.findChild<QMenu*>(QString::fromLatin1(name))) {
+            return menu->title();
+        }
+        if (auto* action = form.findChild<QAction*>(QString::fromLatin1(name))) {
+            return action->text();
+        }
+        if (auto* group = form.findChild<QGroupBox*>(QString::fromLatin1(name))) {
+            return group->title();
+        }
+        ADD_FAILURE() << "no component " << name;
+        return {};
+    }
+
+    // Messages go to a file instead of modal boxes.
+    struct Capture {
+        std::FILE* file = std::tmpfile();
+        ~Capture() { std::fclose(file); }
+        std::string text() {
+            std::fflush(file);
+            std::rewind(file);
+            std::string content;
+            for (int c; (c = std::fgetc(file)) != EOF;) {
+                content += static_cast<char>(c);
+            }
+            return content;
+        }
+    };
+
+    static test::XvfbServer* server_;
+    static QApplication* app_;
+    TempDir temp;
+    std::string appData, programFolder, presentation;
+    JobSettings settings;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Translations> translations;
+    JobStages stages;
+    std::function<void()> onRecord;
+    std::vector<bool> taskbarCalls;
+};
+
+test::XvfbServer* MainFormTest::server_ = nullptr;
+QApplication* MainFormTest::app_ = nullptr;
+
+TEST_F(MainFormTest, ShowsTheWindowWithItsCaptionsAndControls) {
+    auto form = MakeForm();
+    EXPECT_EQ(form->windowTitle(), "Slidora For PowerPoint");
+    EXPECT_EQ(form->centralWidget()->size(), QSize(482, 452));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    struct Case {
+        const char* name;
+        const char* caption;
+    } captions[] = {
+        {"File1", "File"},
+        {"Exit1", "Exit"},
+        {"Language1", "Language"},
+        {"English1", "English"},
+        {"French1", "French"},
+        {"Spanish1", "Spanish"},
+        {"Germany1", "German"},
+        {"Help1", "Help"},
+        {"Content1", "Content"},
+        {"About1", "About"},
+        {"Label1", "PowerPoint File:"},
+        {"Label2", "DVD Files Output Root:"},
+        {"Label3", "Mode:"},
+        {"Label4", "Aspect Ratio:"},
+        {"GroupBox1", " Preview "},
+        {"Label5", "Total Progress"},
+        {"Button3", "Convert"},
+        {"Button2", ".."},
+    };
+    for (const auto& c : captions) {
+        EXPECT_EQ(Caption(*form, c.name).toStdString(), c.caption) << c.name;
+    }
+    auto* mode = Find<QComboBox>(*form, "ComboBox1");
+    EXPECT_TRUE(mode->isEditable());
+    EXPECT_EQ(mode->currentText(), "NTSC");
+    EXPECT_EQ(mode->count(), 2);
+    EXPECT_EQ(mode->itemText(1), "PAL");
+    auto* aspect = Find<QComboBox>(*form, "ComboBox2");
+    EXPECT_EQ(aspect->currentText(), "4:3");
+    EXPECT_EQ(aspect->itemText(1), "16:9");
+    EXPECT_EQ(Find<QLabel>(*form, "Image1")->size(), QSize(281, 201));
+    EXPECT_TRUE(Find<QWidget>(*form, "Panel1")->isVisible());
+    EXPECT_FALSE(Find<QWidget>(*form, "Panel2")->isVisible());
+    EXPECT_EQ(Find<QProgressBar>(*form, "ProgressBar1")->maximum(), 100);
+    EXPECT_EQ(Find<QLineEdit>(*form, "Edit3")->text().toStdString(), appData + "/quillmark/slidora");
+    EXPECT_EQ(taskbarCalls, std::vector<bool>{true});
+    auto menus = form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(Find<QMenu>(*form, "Help1")->actions().size(), 3);  // Content, separator, About
+}
+
+TEST_F(MainFormTest, LanguageSwitchTranslatesAndIsStoredForTheNextStart) {
+    {
+        auto form = MakeForm();
+        Find<QAction>(*form, "French1")->trigger();
+        EXPECT_EQ(Caption(*form, "Button3"), "Convertir");
+        EXPECT_EQ(Caption(*form, "File1"), "Fichier");
+        EXPECT_EQ(Caption(*form, "Language1"), "Langue");
+        EXPECT_EQ(Caption(*form, "Help1"), "Aide");
+        EXPECT_EQ(Caption(*form, "Label1"), "Fichier PowerPoint :");
+        EXPECT_EQ(settings.LanguageCode, "fr");
+    }
+    EXPECT_EQ(store->ReadSetting("Language"), "fr");
+    {
+        auto form = MakeForm();  // the next start reads the stored language
+        EXPECT_EQ(Caption(*form, "Button3"), "Convertir");
+        Find<QAction>(*form, "Germany1")->trigger();
+        EXPECT_EQ(Caption(*form, "Button3"), "Konvertieren");
+        Find<QAction>(*form, "Spanish1")->trigger();
+        EXPECT_EQ(Caption(*form, "Label4"), "Relación de aspecto:");
+        EXPECT_EQ(store->ReadSetting("Language"), "sp");
+        Find<QAction>(*form, "English1")->trigger();
+        EXPECT_EQ(Caption(*form, "Button3"), "Convert");
+        EXPECT_EQ(Caption(*form, "Help1"), "Help");
+    }
+    EXPECT_EQ(store->ReadSetting("Language"), "");
+    EXPECT_NE(ReadFile(store->filePath()).find("Language=\n"), std::string::npos);
+}
+
+TEST_F(MainFormTest, UnwritableSettingsAreReportedAndTheProgramGoesOn) {
+    WriteFile(temp.str("blocked"), "file");
+    store = std::make_unique<SettingsStore>(temp.str("blocked/Slidora For PowerPoint.conf"));
+    auto form = MakeForm();
+    Capture out;
+    form->setBatchOutput(out.file);
+    Find<QAction>(*form, "French1")->trigger();
+    EXPECT_EQ(Caption(*form, "Button3"), "Convertir");
+    EXPECT_NE(out.text().find("Error: Le choix de la langue n'a pas pu être enregistré"), std::string::npos)
+        << out.text();
+    Find<QAction>(*form, "English1")->trigger();
+}
+
+TEST_F(MainFormTest, HelpLooksInTheDataFolderBeforeAJobAndInTheWorkRootAfter) {
+    auto form = MakeForm();
+    Capture out;
+    form->setBatchOutput(out.file);
+    Find<QAction>(*form, "Content1")->trigger();
+    EXPECT_NE(out.text().find("The help file " + appData + "/slidora.chm was not found."), std::string::npos)
+        << out.text();
+    form->setPresentationText(presentation);
+    EXPECT_EQ(form->runJob(), JobResult::Succeeded);
+    Find<QAction>(*form, "Content1")->trigger();
+    EXPECT_NE(out.text().find("The help file " + appData + "/quillmark/slidora/slidora.chm was not found."),
+              std::string::npos)
+        << out.text();
+}
+
+TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
+    auto form = MakeForm();
+    Capture out;
+    form->setBatchOutput(out.file);
+    auto* button = Find<QPushButton>(*form, "Button3");
+    bool disabledDuringJob = false;
+    onRecord = [&] { disabledDuringJob = !button->isEnabled(); };
+    form->setPresentationText(presentation);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(disabledDuringJob);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(Find<QProgressBar>(*form, "ProgressBar2")->value(), 0);
+    EXPECT_TRUE(Find<QWidget>(*form, "Panel1")->isVisible());
+    EXPECT_NE(out.text().find("Question: SLIDORA will start to burn DVD. -> Cancel"), std::string::npos);
+    EXPECT_EQ(settings.TvStandard, "NTSC");
+    // The marker line with its long path is wider than the memo and wraps; the marker stays whole.
+    ASSERT_GE(form->data().Memo2.count(), 3u);
+    EXPECT_EQ(form->data().Memo2.lines()[0], "INFO: Scanning ");
+}
+
+TEST_F(MainFormTest, ClosingDuringAJobWaitsForItsEnd) {
+    auto form = MakeForm();
+    Capture out;
+    form->setBatchOutput(out.file);
+    bool stillOpen = false;
+    onRecord = [&] {
+        form->close();
+        stillOpen = form->isVisible();
+    };
+    form->setPresentationText(presentation);
+    form->Button3Click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(appData + "/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
+    struct Case {
+        const char* name;
+        std::string presentation;
+        std::string iso;
+        bool writerOk;
+        int exitCode;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"success",
+         presentation,
+         "",
+         true,
+         0,
+         {"== Converting segment 1 of 2", "== Converting segment 2 of 2", "log| INFO: Scanning ", "log| \n",
+          "Question: SLIDORA will start to burn DVD. -> Cancel"}},
+        {"missing file",
+         temp.str("absent.pptx"),
+         "",
+         true,
+         1,
+         {"Message: The PowerPoint file does not exist"}},
+        {"image written", presentation, "out.iso", true, 0, {"== Disc image written: "}},
+        {"image failed", presentation, "out.iso", false, 1, {"Error: no space left"}},
+    };
+    for (const auto& c : cases) {
+        auto form = MakeForm();
+        Capture out;
+        std::vector<std::string> written;
+        DvdImageWriter writer = [&](const std::string& dvd, const std::string& iso, std::string& error,
+                                    const std::function<void(const std::string&)>& progress) {
+            written = {dvd, iso};
+            progress("50%");
+            error = "no space left";
+            return c.writerOk;
+        };
+        BatchOptions options{c.presentation, "PAL", "16:9", c.iso};
+        EXPECT_EQ(RunBatch(*form, options, writer, out.file), c.exitCode) << c.name << "\n" << out.text();
+        const std::string text = out.text();
+        for (const auto& line : c.printed) {
+            EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
+        }
+        if (!c.iso.empty()) {
+            ASSERT_EQ(written.size(), 2u) << c.name;
+            EXPECT_EQ(written[0], appData + "/quillmark/slidora/dvd");
+            EXPECT_EQ(written[1], (std::filesystem::current_path() / c.iso).string());
+        }
+    }
+    EXPECT_EQ(settings.TvStandard, "PAL");
+    EXPECT_EQ(settings.AspectCode, 3);
+}
+
+TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
+    EXPECT_FALSE(ParseBatchArguments({}).has_value());
+    auto options = ParseBatchArguments(
+        {"--convert", "talk.pptx", "--mode", "pal", "--aspect", "16:9", "--iso", "x.iso"});
+    ASSERT_TRUE(options.has_value());
+    EXPECT_EQ(options->presentation, "talk.pptx");
+    EXPECT_EQ(options->mode, "PAL");
+    EXPECT_EQ(options->aspect, "16:9");
+    EXPECT_EQ(options->isoFile, "x.iso");
+    auto defaults = ParseBatchArguments({"--convert", "a.ppt"});
+    EXPECT_EQ(defaults->mode, "NTSC");
+    EXPECT_EQ(defaults->aspect, "4:3");
+    EXPECT_TRUE(defaults->isoFile.empty());
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"talk.ppt"},
+        {"--convert"},
+        {"--convert", ""},
+        {"--mode", "PAL"},
+        {"--convert", "a", "--mode", "SECAM"},
+        {"--convert", "a", "--aspect", "4/3"},
+        {"--convert", "a", "--iso"},
+        {"--convert", "a", "--verbose"},
+    };
+    for (const auto& args : refused) {
+        EXPECT_THROW(ParseBatchArguments(args), std::invalid_argument) << ::testing::PrintToString(args);
+    }
+}
+
+}  // namespace
+}  // namespace slidora

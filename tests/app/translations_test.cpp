@@ -1,0 +1,97 @@
+#include "translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <set>
+
+#include "app_paths.h"
+#include "app_test_support.h"
+
+namespace slidora {
+namespace {
+
+class TranslationsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        if (QCoreApplication::instance() == nullptr) {
+            static QCoreApplication app(argc, argv);
+        }
+    }
+    // The catalogues as the build lays them beside the program.
+    static std::string Folder() { return ProgramFolderOf(ProgramFile()) + "translations"; }
+
+    // Every literal the program translates, read from its sources.
+    static std::set<std::string> TranslatedLiterals() {
+        std::set<std::string> literals;
+        QRegularExpression call(QStringLiteral(R"(\bTr\(\s*"((?:[^"\\]|\\.)*)\")"));
+        for (const auto& entry : std::filesystem::directory_iterator(SLIDORA_APP_SOURCE_DIR)) {
+            if (entry.path().extension() != ".cpp") {
+                continue;
+            }
+            QString source = QString::fromStdString(test::ReadFile(entry.path()));
+            for (auto it = call.globalMatch(source); it.hasNext();) {
+                literals.insert(it.next().captured(1).toStdString());
+            }
+        }
+        return literals;
+    }
+};
+
+TEST_F(TranslationsTest, EveryCatalogueTranslatesEveryText) {
+    const auto literals = TranslatedLiterals();
+    ASSERT_GE(literals.size(), 20u);
+    ASSERT_TRUE(literals.count("DVD creation failed."));
+    for (std::string code : {"fr", "sp", "de"}) {
+        Translations translations(Folder());
+        ASSERT_TRUE(translations.select(code)) << code;
+        for (const auto& literal : literals) {
+            EXPECT_NE(Tr(literal.c_str()).toStdString(), literal) << code << ": " << literal;
+        }
+    }
+}
+
+TEST_F(TranslationsTest, SelectingSwitchesTheMessagesAndEnglishRemovesTheCatalogue) {
+    Translations translations(Folder());
+    struct Case {
+        std::string code, text;
+    } cases[] = {
+        {"fr", "La création du DVD a échoué."},
+        {"sp", "La creación del DVD ha fallado."},
+        {"de", "Die Erstellung der DVD ist fehlgeschlagen."},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(translations.select(c.code));
+        EXPECT_EQ(translations.effectiveCode(), c.code);
+        EXPECT_EQ(Tr("DVD creation failed.").toStdString(), c.text);
+    }
+    EXPECT_FALSE(translations.select("xx"));
+    EXPECT_EQ(Tr("DVD creation failed.").toStdString(), "DVD creation failed.");
+    EXPECT_FALSE(Translations("/nonexistent").select("fr"));
+}
+
+TEST(DefaultLanguage, FirstUserLanguageWithACatalogue) {
+    struct Case {
+        QStringList ui;
+        std::string code;
+    } cases[] = {
+        {{"fr-FR"}, "fr"},
+        {{"es-MX", "en-US"}, "sp"},
+        {{"de_AT"}, "de"},
+        {{"en-GB", "fr-FR"}, ""},
+        {{"it-IT", "de-DE"}, "de"},
+        {{"ja-JP"}, ""},
+        {{}, ""},
+        {{"C"}, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DefaultLanguageCode(c.ui), c.code) << c.ui.join(u',').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace slidora

@@ -1,0 +1,159 @@
+#include "work_folders.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app_paths.h"
+#include "app_test_support.h"
+
+namespace slidora {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::TreeOf;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kEmptyTree = {"avi/", "dvd/", "mpg/", "temp/", "temppic/"};
+
+// Restores the current directory, which the rebuild must never change.
+class CurrentDirectory {
+  public:
+    CurrentDirectory() : saved_(fs::current_path()) {}
+    ~CurrentDirectory() { fs::current_path(saved_); }
+
+  private:
+    fs::path saved_;
+};
+
+TEST(WorkFolders, RebuildLeavesFiveEmptyFoldersAndNeverFollowsLinks) {
+    TempDir temp;
+    const std::string appData = temp.str("data");
+    const std::string root = appData + "/quillmark/slidora";
+    WriteFile(root + "/avi/1.avi", "segment");
+    WriteFile(root + "/dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    WriteFile(root + "/m0.mpg", "menu");
+    WriteFile(root + "/notes/deep/deeper/foreign.txt", "not ours");
+    WriteFile(root + "/.hidden/inside", "hidden");
+    WriteFile(temp.str("outside/keep.txt"), "precious");
+    WriteFile(temp.str("outside/sub/keep2.txt"), "precious too");
+    fs::create_directories(root + "/temp");
+    fs::create_directory_symlink(temp.str("outside"), root + "/temp/link-to-folder");
+    fs::create_directory_symlink(temp.str("outside"), root + "/link-in-root");
+    fs::create_symlink(temp.str("outside/keep.txt"), root + "/link-to-file");
+    fs::create_symlink(temp.str("nowhere"), root + "/dangling");
+    // The work root itself may hold a link where a sub-folder belongs.
+    fs::remove_all(root + "/mpg");
+    fs::create_directory_symlink(temp.str("outside/sub"), root + "/mpg");
+
+    CurrentDirectory keep;
+    fs::current_path(temp.str("outside"));
+    JobSettings settings;
+    PrepareWorkFolders(settings, appData);
+
+    EXPECT_EQ(fs::current_path(), fs::path(temp.str("outside")));
+    EXPECT_EQ(settings.WorkRoot, root);
+    EXPECT_EQ(settings.WorkDir, root + "/");
+    EXPECT_EQ(TreeOf(root), kEmptyTree);
+    EXPECT_EQ(TreeOf(temp.str("outside")), (std::vector<std::string>{"keep.txt", "sub/", "sub/keep2.txt"}));
+    EXPECT_EQ(ReadFile(temp.str("outside/keep.txt")), "precious");
+    EXPECT_EQ(TreeOf(appData),
+              (std::vector<std::string>{"quillmark/", "quillmark/slidora/", "quillmark/slidora/avi/",
+                                        "quillmark/slidora/dvd/", "quillmark/slidora/mpg/",
+                                        "quillmark/slidora/temp/", "quillmark/slidora/temppic/"}));
+}
+
+TEST(WorkFolders, WorkRootThatIsALinkIsReplacedAndItsTargetKept) {
+    TempDir temp;
+    const std::string appData = temp.str("data");
+    WriteFile(temp.str("elsewhere/mine.txt"), "mine");
+    fs::create_directories(appData + "/quillmark");
+    fs::create_directory_symlink(temp.str("elsewhere"), appData + "/quillmark/slidora");
+    JobSettings settings;
+    PrepareWorkFolders(settings, appData);
+    EXPECT_FALSE(fs::is_symlink(appData + "/quillmark/slidora"));
+    EXPECT_EQ(TreeOf(appData + "/quillmark/slidora"), kEmptyTree);
+    EXPECT_EQ(TreeOf(temp.str("elsewhere")), std::vector<std::string>{"mine.txt"});
+}
+
+TEST(WorkFolders, FreshAccountWithoutDataFolderGetsOne) {
+    TempDir temp;
+    const std::string appData = temp.str("home/.local/share");
+    JobSettings settings;
+    PrepareWorkFolders(settings, appData);
+    EXPECT_EQ(TreeOf(appData + "/quillmark/slidora"), kEmptyTree);
+}
+
+TEST(WorkFolders, FolderThatCannotBeMadeNamesItself) {
+    struct Case {
+        const char* blocker;  // a plain file where a folder must go
+        const char* message;  // after the data folder
+    } cases[] = {
+        {"quillmark", "/quillmark/"},
+        {"quillmark/slidora", "/quillmark/slidora"},
+    };
+    for (const auto& c : cases) {
+        TempDir temp;
+        const std::string appData = temp.str("data");
+        WriteFile(appData + "/" + c.blocker, "file");
+        JobSettings settings;
+        try {
+            PrepareWorkFolders(settings, appData);
+            ADD_FAILURE() << "no error for " << c.blocker;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "Cannot create " + appData + c.message);
+        }
+    }
+}
+
+TEST(WorkFolders, DeleteAndEmptyReportWhatTheyCouldNotDo) {
+    TempDir temp;
+    EXPECT_FALSE(DeleteFolderTree(""));
+    EXPECT_FALSE(EmptyFolder(temp.str("absent")));
+    EXPECT_FALSE(DeleteFolderTree(temp.str("absent")));
+    WriteFile(temp.str("full/a/b.txt"), "x");
+    EXPECT_TRUE(EmptyFolder(temp.str("full") + "/"));
+    EXPECT_TRUE(fs::is_directory(temp.str("full")));
+    EXPECT_TRUE(fs::is_empty(temp.str("full")));
+    EXPECT_TRUE(DeleteFolderTree(temp.str("full")));
+    EXPECT_FALSE(fs::exists(temp.str("full")));
+    // A link handed in is removed as a link, whatever it points at.
+    WriteFile(temp.str("target/t.txt"), "x");
+    fs::create_directory_symlink(temp.str("target"), temp.str("alias"));
+    EXPECT_FALSE(EmptyFolder(temp.str("alias")));
+    EXPECT_TRUE(DeleteFolderTree(temp.str("alias") + "/"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.str("alias"))));
+    EXPECT_TRUE(fs::exists(temp.str("target/t.txt")));
+}
+
+TEST(AppPaths, DataFolderFollowsXdgAndHome) {
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    std::string keepData = savedData ? savedData : "", keepHome = savedHome ? savedHome : "";
+
+    ::setenv("XDG_DATA_HOME", "/srv/data/", 1);
+    EXPECT_EQ(GetAppDataFolder(), "/srv/data");
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    ::setenv("HOME", "/home/ann", 1);
+    EXPECT_EQ(GetAppDataFolder(), "/home/ann/.local/share");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    try {
+        GetAppDataFolder();
+        ADD_FAILURE() << "no error without HOME";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Could not determine Program Dtata path");
+    }
+    savedData ? ::setenv("XDG_DATA_HOME", keepData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    savedHome ? ::setenv("HOME", keepHome.c_str(), 1) : ::unsetenv("HOME");
+
+    EXPECT_EQ(ProgramFolderOf("/opt/slidora/bin/slidora"), "/opt/slidora/bin/");
+    EXPECT_EQ(ProgramFolderOf("/slidora"), "/");
+    EXPECT_EQ(ProgramFolderOf(ProgramFile()) + "app_tests", ProgramFile());
+    EXPECT_FALSE(IsNtPlatformName(OsPlatform()));
+    EXPECT_TRUE(IsNtPlatformName("Windows nt"));
+}
+
+}  // namespace
+}  // namespace slidora

@@ -1,0 +1,123 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>TmainForm</name>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Französisch</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Spanisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>Inhalt</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>PowerPoint File:</source>
+        <translation>PowerPoint-Datei:</translation>
+    </message>
+    <message>
+        <source>DVD Files Output Root:</source>
+        <translation>Ausgabeordner der DVD-Dateien:</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modus:</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Seitenverhältnis:</translation>
+    </message>
+    <message>
+        <source> Preview </source>
+        <translation> Vorschau </translation>
+    </message>
+    <message>
+        <source>Total Progress</source>
+        <translation>Gesamtfortschritt</translation>
+    </message>
+    <message>
+        <source>Authoring the DVD</source>
+        <translation>Die DVD wird erstellt</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Konvertieren</translation>
+    </message>
+    <message>
+        <source>The PowerPoint file does not exist</source>
+        <translation>Die PowerPoint-Datei existiert nicht</translation>
+    </message>
+    <message>
+        <source>SLIDORA will start to burn DVD.</source>
+        <translation>SLIDORA beginnt jetzt, die DVD zu brennen.</translation>
+    </message>
+    <message>
+        <source>DVD creation failed.</source>
+        <translation>Die Erstellung der DVD ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot record presentations.</source>
+        <translation>Diese Version von Slidora kann keine Präsentationen aufnehmen.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot convert video.</source>
+        <translation>Diese Version von Slidora kann kein Video umwandeln.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot author DVDs.</source>
+        <translation>Diese Version von Slidora kann keine DVDs erstellen.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot burn discs.</source>
+        <translation>Diese Version von Slidora kann keine Discs brennen.</translation>
+    </message>
+    <message>
+        <source>The help file %1 was not found.</source>
+        <translation>Die Hilfedatei %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>No program could open the help file %1.</source>
+        <translation>Kein Programm konnte die Hilfedatei %1 öffnen.</translation>
+    </message>
+    <message>
+        <source>The language setting could not be saved: %1</source>
+        <translation>Die Spracheinstellung konnte nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Turns a presentation into a video DVD.</source>
+        <translation>Wandelt eine Präsentation in eine Video-DVD um.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,123 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>TmainForm</name>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Langue</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Anglais</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Français</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Espagnol</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Allemand</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>Sommaire</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos</translation>
+    </message>
+    <message>
+        <source>PowerPoint File:</source>
+        <translation>Fichier PowerPoint :</translation>
+    </message>
+    <message>
+        <source>DVD Files Output Root:</source>
+        <translation>Dossier de sortie des fichiers DVD :</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Mode :</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Format d'image :</translation>
+    </message>
+    <message>
+        <source> Preview </source>
+        <translation> Aperçu </translation>
+    </message>
+    <message>
+        <source>Total Progress</source>
+        <translation>Progression totale</translation>
+    </message>
+    <message>
+        <source>Authoring the DVD</source>
+        <translation>Création du DVD</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>The PowerPoint file does not exist</source>
+        <translation>Le fichier PowerPoint n'existe pas</translation>
+    </message>
+    <message>
+        <source>SLIDORA will start to burn DVD.</source>
+        <translation>SLIDORA va commencer à graver le DVD.</translation>
+    </message>
+    <message>
+        <source>DVD creation failed.</source>
+        <translation>La création du DVD a échoué.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot record presentations.</source>
+        <translation>Cette version de Slidora ne peut pas enregistrer de présentations.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot convert video.</source>
+        <translation>Cette version de Slidora ne peut pas convertir de vidéo.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot author DVDs.</source>
+        <translation>Cette version de Slidora ne peut pas créer de DVD.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot burn discs.</source>
+        <translation>Cette version de Slidora ne peut pas graver de disques.</translation>
+    </message>
+    <message>
+        <source>The help file %1 was not found.</source>
+        <translation>Le fichier d'aide %1 est introuvable.</translation>
+    </message>
+    <message>
+        <source>No program could open the help file %1.</source>
+        <translation>Aucun programme n'a pu ouvrir le fichier d'aide %1.</translation>
+    </message>
+    <message>
+        <source>The language setting could not be saved: %1</source>
+        <translation>Le choix de la langue n'a pas pu être enregistré : %1</translation>
+    </message>
+    <message>
+        <source>Turns a presentation into a video DVD.</source>
+        <translation>Transforme une présentation en DVD vidéo.</translation>
+    </message>
+</context>
+</TS>

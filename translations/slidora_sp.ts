@@ -1,0 +1,123 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="es_ES">
+<context>
+    <name>TmainForm</name>
+    <message>
+        <source>File</source>
+        <translation>Archivo</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Salir</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Idioma</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Inglés</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Francés</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Español</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Alemán</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Ayuda</translation>
+    </message>
+    <message>
+        <source>Content</source>
+        <translation>Contenido</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Acerca de</translation>
+    </message>
+    <message>
+        <source>PowerPoint File:</source>
+        <translation>Archivo de PowerPoint:</translation>
+    </message>
+    <message>
+        <source>DVD Files Output Root:</source>
+        <translation>Carpeta de salida de los archivos DVD:</translation>
+    </message>
+    <message>
+        <source>Mode:</source>
+        <translation>Modo:</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Relación de aspecto:</translation>
+    </message>
+    <message>
+        <source> Preview </source>
+        <translation> Vista previa </translation>
+    </message>
+    <message>
+        <source>Total Progress</source>
+        <translation>Progreso total</translation>
+    </message>
+    <message>
+        <source>Authoring the DVD</source>
+        <translation>Creando el DVD</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>The PowerPoint file does not exist</source>
+        <translation>El archivo de PowerPoint no existe</translation>
+    </message>
+    <message>
+        <source>SLIDORA will start to burn DVD.</source>
+        <translation>SLIDORA va a empezar a grabar el DVD.</translation>
+    </message>
+    <message>
+        <source>DVD creation failed.</source>
+        <translation>La creación del DVD ha fallado.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot record presentations.</source>
+        <translation>Esta versión de Slidora no puede grabar presentaciones.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot convert video.</source>
+        <translation>Esta versión de Slidora no puede convertir vídeo.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot author DVDs.</source>
+        <translation>Esta versión de Slidora no puede crear DVD.</translation>
+    </message>
+    <message>
+        <source>This build of Slidora cannot burn discs.</source>
+        <translation>Esta versión de Slidora no puede grabar discos.</translation>
+    </message>
+    <message>
+        <source>The help file %1 was not found.</source>
+        <translation>No se encontró el archivo de ayuda %1.</translation>
+    </message>
+    <message>
+        <source>No program could open the help file %1.</source>
+        <translation>Ningún programa pudo abrir el archivo de ayuda %1.</translation>
+    </message>
+    <message>
+        <source>The language setting could not be saved: %1</source>
+        <translation>No se pudo guardar el idioma elegido: %1</translation>
+    </message>
+    <message>
+        <source>Turns a presentation into a video DVD.</source>
+        <translation>Convierte una presentación en un DVD de vídeo.</translation>
+    </message>
+</context>
+</TS>
