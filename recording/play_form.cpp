@@ -106,19 +106,18 @@ void TplayForm::enterTimerTimer() {
     }
     MovePointer(500, 500);
     clickIndex = 0;
-    Timer1.setInterval(kFirstSegmentMs);
-    Timer1.start();
     ShowTaskbar(false);
-    taskbarHidden_ = true;
     try {
         capture_ = std::make_unique<SegmentCapture>();
     } catch (const std::exception& e) {
-        Timer1.stop();
         fail(std::string("Initialization Failed\n\n") + e.what());
         return;
     }
     segmentNumber = 1;
     startSegment();
+    // Timed from the capture's start, so that setting the capture up does not shorten the first segment.
+    Timer1.setInterval(kFirstSegmentMs);
+    Timer1.start();
 }
 
 void TplayForm::startSegment() {
@@ -196,7 +195,6 @@ void TplayForm::finish() {
     }
     // Shown again also when a failure came before it was hidden: a job must never leave it hidden.
     ShowTaskbar(true);
-    taskbarHidden_ = false;
 }
 
 void TplayForm::closeEvent(QCloseEvent* event) {

@@ -59,7 +59,6 @@ class TplayForm : public QDialog {
     std::unique_ptr<SegmentCapture> capture_;
     int segmentNumber = 0;
     int clickIndex = 0;
-    bool taskbarHidden_ = false;
     bool finished_ = false;
 };
 

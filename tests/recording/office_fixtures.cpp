@@ -54,8 +54,44 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+fs::path Maker() {
+    return fs::read_symlink("/proc/self/exe").parent_path() / "make_presentation";
+}
+
+}  // namespace
+
+std::vector<std::string> CachedPresentations(
+    const std::vector<std::pair<std::string, std::string>>& slidesAndExt) {
+    const fs::path cache = SLIDORA_FIXTURE_CACHE;
+    fs::create_directories(cache);
+    const auto makerTime = fs::last_write_time(Maker()).time_since_epoch().count();
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::string>> missing;
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const auto& [slides, ext] : slidesAndExt) {
+        const std::string key =
+            std::to_string(std::hash<std::string>{}(slides + "@" + std::to_string(makerTime)));
+        const std::string path = (cache / (key + ext)).string();
+        paths.push_back(path);
+        if (fs::exists(path))
+            continue;
+        // Written under a private name and renamed, so parallel test processes never see half a file.
+        const std::string temp = (cache / (key + ".part" + std::to_string(getpid()) + ext)).string();
+        missing.emplace_back(temp, slides);
+        renames.emplace_back(temp, path);
+    }
+    if (!missing.empty()) {
+        MakePresentations(missing);
+        for (const auto& [from, to] : renames)
+            fs::rename(from, to);
+    }
+    return paths;
+}
+
 void MakePresentations(const std::vector<std::pair<std::string, std::string>>& files) {
-    const fs::path maker = fs::read_symlink("/proc/self/exe").parent_path() / "make_presentation";
+    const fs::path maker = Maker();
     std::vector<std::string> argv{maker.string()};
     for (const auto& [file, slides] : files) {
         argv.push_back(file);

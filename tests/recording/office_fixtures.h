@@ -17,6 +17,12 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutMs);
 // Writes presentations with the fixture maker beside this test binary: pairs of file and slide text.
 void MakePresentations(const std::vector<std::pair<std::string, std::string>>& files);
 
+// A presentation of the given slide text and extension (".pptx", ".ppt", ".odp"), made once and kept
+// in the build tree for later test processes (remade when the fixture maker changes). Makes every
+// missing one of the list in one run of the maker; returns their paths in order.
+std::vector<std::string> CachedPresentations(
+    const std::vector<std::pair<std::string, std::string>>& slidesAndExt);
+
 // Processes of an office started with a profile under tempFolder, i.e. started by this test binary.
 std::vector<int> OurOfficeProcesses(const std::string& tempFolder);
 // Office profile folders left in tempFolder.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "fixture_spec.h"
@@ -39,12 +40,17 @@ class OfficeTest : public ::testing::Test {
         tempFolder_ = test::UsePrivateTempFolder();
         xvfb_ = std::make_unique<test::XvfbServer>(1024, 768, 24);
         xvfb_->exportDisplay();
-        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<std::pair<std::string, std::string>> wanted;
         for (const auto& f : kFixtures) {
             for (const char* ext : kFormats)
-                files.emplace_back(Path(f.name, ext), f.slides);
+                wanted.emplace_back(f.slides, ext);
         }
-        test::MakePresentations(files);
+        const auto made = test::CachedPresentations(wanted);
+        size_t i = 0;
+        for (const auto& f : kFixtures) {
+            for (const char* ext : kFormats)
+                files_[std::string(f.name) + ext] = made[i++];
+        }
         office_ = StartPresentationOffice();
     }
 
@@ -55,16 +61,20 @@ class OfficeTest : public ::testing::Test {
         fs::remove_all(tempFolder_, ec);
     }
 
+    // The cached file for a fixture name and extension.
     static std::string Path(const std::string& name, const std::string& ext) {
-        return tempFolder_ + "/" + name + ext;
+        const std::string key = name + ext;
+        return files_.count(key) ? files_.at(key) : key;
     }
 
     static std::string tempFolder_;
+    static std::map<std::string, std::string> files_;
     static std::unique_ptr<test::XvfbServer> xvfb_;
     static std::unique_ptr<PresentationOffice> office_;
 };
 
 std::string OfficeTest::tempFolder_;
+std::map<std::string, std::string> OfficeTest::files_;
 std::unique_ptr<test::XvfbServer> OfficeTest::xvfb_;
 std::unique_ptr<PresentationOffice> OfficeTest::office_;
 

@@ -89,7 +89,9 @@ std::string ScreenText() {
 class RecordingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        test::MakePresentations({{gTemp + "/worked.pptx", kWorked}, {gTemp + "/worked.ppt", kWorked}});
+        const auto made = test::CachedPresentations({{kWorked, ".pptx"}, {kWorked, ".ppt"}});
+        fs::copy_file(made[0], gTemp + "/worked.pptx", fs::copy_options::overwrite_existing);
+        fs::copy_file(made[1], gTemp + "/worked.ppt", fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty()) << "an office of ours outlived the test";
