@@ -48,9 +48,8 @@ void PictureFitter::fit(const AVFrame& src, AVRational sar, AVFrame& out) {
         for (int y = 0; y < outH_ / 2; ++y)
             std::memset(out.data[p] + y * out.linesize[p], 128, outW_ / 2);
 
-    sws_ =
-        sws_getCachedContext(sws_, src.width, src.height, AVPixelFormat(src.format), r.width, r.height,
-                             AV_PIX_FMT_YUV420P, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    sws_ = sws_getCachedContext(sws_, src.width, src.height, AVPixelFormat(src.format), r.width, r.height,
+                                AV_PIX_FMT_YUV420P, SWS_SPLINE, nullptr, nullptr, nullptr);
     owner_.release();
     owner_.reset(sws_);
     if (!sws_)
