@@ -21,9 +21,9 @@ void RunAuthoring(JobContext& ctx) {
     hooks.showMessage = [&messages, window](const std::string& text) {
         // The FFmpeg message carries a folder after its fixed text: only the fixed part is translated.
         const std::string fixed = "Cannot load FFmpeg DLLs!";
-        const std::string shown = text.rfind(fixed, 0) == 0
-                                      ? Tr("Cannot load FFmpeg DLLs!").toStdString() + text.substr(fixed.size())
-                                      : Tr(text.c_str()).toStdString();
+        const std::string shown = text.rfind(fixed, 0) == 0 ? Tr("Cannot load FFmpeg DLLs!").toStdString() +
+                                                                  text.substr(fixed.size())
+                                                            : Tr(text.c_str()).toStdString();
         if (window)
             window->showMessage(shown);
         else
@@ -39,7 +39,8 @@ void RunAuthoring(JobContext& ctx) {
     RunAuthoring(ctx, hooks);
     if (!messages.empty()) {
         std::string text;
-        for (const std::string& m : messages) text += (text.empty() ? "" : "\n") + m;
+        for (const std::string& m : messages)
+            text += (text.empty() ? "" : "\n") + m;
         throw std::runtime_error(text);
     }
 }
