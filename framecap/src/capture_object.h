@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "framecap.h"
 #include "properties.h"
@@ -38,6 +39,8 @@ struct GrabCaptureObject {
     CaptureStatistics statistics;
     // The current or last run; replaced only under `lock` while the state is idle.
     std::unique_ptr<slidora::framecap::CaptureRun> run;
+    // Runs replaced while their thread was still in its last callback; freed once they have ended.
+    std::vector<std::unique_ptr<slidora::framecap::CaptureRun>> retired;
     std::atomic<int32_t> lastError{GRAB_ERR_NONE};
     std::atomic<int32_t> state{GRAB_STATE_IDLE};
     std::mutex lock;  // serialises the exported calls on this object; never taken by the worker threads

@@ -93,6 +93,11 @@ CaptureRun::~CaptureRun() {
 int32_t CaptureRun::prepare(const GrabRect& requested, std::unique_ptr<CaptureFile> file,
                             const OutputSettings& output) {
     owner_.statistics.zero();
+    // The callbacks are fixed for the run: the last ones still fire after the object went idle, when the
+    // host may already be setting new ones.
+    callbacks_ = {props_.stateCallback,     props_.stateCallbackUser, props_.errorCallback,
+                  props_.errorCallbackUser, props_.videoCallback,     props_.videoCallbackCursor,
+                  props_.videoCallbackUser};
     captureMode_ = props_.captureMode;
     output_ = props_.output;
     outputSettings_ = output;
@@ -212,8 +217,8 @@ void CaptureRun::setState(int32_t state) {
     owner_.state = state;
     if (silentEnd_ && (state == GRAB_STATE_FINISHING || state == GRAB_STATE_IDLE))
         return;
-    if (GrabStateCallback callback = props_.stateCallback)
-        callback(state, props_.stateCallbackUser);
+    if (GrabStateCallback callback = callbacks_.state)
+        callback(state, callbacks_.stateUser);
 }
 
 void CaptureRun::fail(int32_t error) {
@@ -399,8 +404,8 @@ void CaptureRun::captureMain() {
     if (!silentEnd_) {
         const int32_t error = owner_.lastError;
         if (error != GRAB_ERR_NONE)
-            if (GrabErrorCallback callback = props_.errorCallback)
-                callback(error, props_.errorCallbackUser);
+            if (GrabErrorCallback callback = callbacks_.error)
+                callback(error, callbacks_.errorUser);
     }
     setState(GRAB_STATE_IDLE);
     {
@@ -588,17 +593,17 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
             return;
         }
         bool cursorFound = false;
-        const bool callbackWantsCursor = props_.videoCallback && props_.videoCallbackCursor;
+        const bool callbackWantsCursor = callbacks_.video && callbacks_.videoCursor;
         if (props_.recordCursor || usesRefresh || callbackWantsCursor)
             lookUpAndDrawCursor(x, cursor, cursorFound);
-        if (GrabVideoCallback callback = props_.videoCallback) {
+        if (GrabVideoCallback callback = callbacks_.video) {
             GrabFrameInfo info{};
             info.deviceContext = x.get();
             info.bitmap = &frame_;
             info.palette = pixels_ == ScreenPixels::Indexed8 ? x.screen()->default_colormap : 0;
             info.format = frame_.info();
             info.bits = frame_.bits();
-            if (props_.videoCallbackCursor) {
+            if (callbacks_.videoCursor) {
                 const Point p = cursorPoint();
                 info.cursorX = p.x - area_.x;
                 info.cursorY = p.y - area_.y;
@@ -617,7 +622,7 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
                     info.cursor = &cursor.fixes;
                 }
             }
-            callback(&info, props_.videoCallbackUser);
+            callback(&info, callbacks_.videoUser);
         }
         if (output_ == 1) {
             if (file_->writeFrame(framePosition_, frame_.bits(), frame_.imageSize())) {

@@ -52,6 +52,7 @@ class CaptureRun {
     bool waitEnded(uint32_t ms);
     void waitEnded();
     bool onCaptureThread() const { return std::this_thread::get_id() == captureThreadId_.load(); }
+    bool ended() const { return ended_ || !captureThread_.joinable(); }
 
     // Host-thread access to the sound recorder while the capture runs.
     int32_t submitAudio(int32_t reserved, uint32_t byteCount, const void* data, bool& recorderRuns);
@@ -93,8 +94,19 @@ class CaptureRun {
     void stopRecorder();
     void destroyRecorder();
 
+    struct Callbacks {
+        GrabStateCallback state = nullptr;
+        int32_t stateUser = 0;
+        GrabErrorCallback error = nullptr;
+        int32_t errorUser = 0;
+        GrabVideoCallback video = nullptr;
+        int32_t videoCursor = 0;
+        int32_t videoUser = 0;
+    };
+
     GrabCaptureObject& owner_;
     CaptureProperties& props_;
+    Callbacks callbacks_;
     int32_t captureMode_ = 0;
     int32_t output_ = 1;
     FrameRate rate_;

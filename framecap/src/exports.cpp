@@ -184,8 +184,12 @@ int32_t DeviceCount() {
 
 int32_t Start(GrabCaptureObject& o) {
     CaptureProperties& p = o.properties;
-    if (o.run && o.run->onCaptureThread())
-        return GRAB_ERR_STATE;  // from a callback of the run it would replace
+    // The last run goes now. Its thread may still be in its final state callback (the state is already
+    // idle then), and that callback may be calling us: joining it here, under the object lock, could
+    // deadlock, so such a run is set aside until it has ended.
+    std::erase_if(o.retired, [](const auto& run) { return run->ended(); });
+    if (o.run && !o.run->ended())
+        o.retired.push_back(std::move(o.run));
     o.run.reset();
 
     OutputSettings output;
@@ -291,7 +295,10 @@ GRAB_BOOL GrabDestroyCapture(GrabCapture capture) {
             return 0;
         std::unique_lock objectLock(capture->lock);
         capture->lastError = GRAB_ERR_NONE;
-        if (capture->state == GRAB_STATE_FINISHING || (capture->run && capture->run->onCaptureThread())) {
+        bool onOwnThread = capture->run && capture->run->onCaptureThread();
+        for (const auto& run : capture->retired)
+            onOwnThread = onOwnThread || run->onCaptureThread();
+        if (capture->state == GRAB_STATE_FINISHING || onOwnThread) {
             // Finishing moves the file into place; from the run's own callback the wait would never end.
             capture->lastError = GRAB_ERR_STATE;
             return 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace slidora::framecap {
 
@@ -41,7 +42,12 @@ uint32_t ImageStride(xcb_connection_t* c, uint8_t depth, int32_t width) {
 
 XConnection::XConnection() {
     int screenNumber = 0;
-    c_ = xcb_connect(nullptr, &screenNumber);
+    {
+        // Connecting reads the authority file through libXau, whose file name lives in a static buffer.
+        static std::mutex connectLock;
+        std::lock_guard lock(connectLock);
+        c_ = xcb_connect(nullptr, &screenNumber);
+    }
     if (xcb_connection_has_error(c_))
         return;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
