@@ -1,5 +1,6 @@
 #include "video_feed.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "handles.h"
@@ -125,6 +126,13 @@ bool VideoFeed::openFile(const std::string& path) {
     frameDuration_ = fps.num > 0 && fps.den > 0 ? av_q2d(av_inv_q(fps)) : 1.0 / 25;
     if (rate_ > 0)
         frameDuration_ = 1.0 / rate_;
+    // A recording's pictures lie within its stated length; without one, no gap beyond an hour is believed.
+    double stated = 0;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        stated = st->duration * av_q2d(st->time_base);
+    else if (input->duration > 0)
+        stated = input->duration / double(AV_TIME_BASE);
+    maxTime_ = stated > 0 ? stated + 1 : 3600;
     path_ = path;
     input_ = std::move(input);
     decoder_ = std::move(decoder);
@@ -159,8 +167,12 @@ bool VideoFeed::nextFromFile(SourcePicture& out) {
                     firstPts_ = pts;
                 t = (pts - firstPts_) * av_q2d(input_->streams[stream_]->time_base);
             }
+            // Never run backwards on a damaged time stamp, nor leap far ahead: that would turn into hours
+            // of repeated pictures.
             if (t < lastTime_)
-                t = lastTime_;  // never run backwards on a damaged time stamp
+                t = lastTime_;
+            if (rate_ <= 0 && t > maxTime_)
+                t = std::max(lastTime_, maxTime_);
             lastTime_ = t;
             ++picturesOut_;
             out.frame = frame_.get();

@@ -59,6 +59,7 @@ class VideoFeed {
     int64_t firstPts_ = AV_NOPTS_VALUE;
     double lastTime_ = 0;
     double frameDuration_ = 1.0 / 25;
+    double maxTime_ = 0;  // latest believable picture time in the current file
 };
 
 }  // namespace tvc

@@ -102,6 +102,18 @@ TEST(Timeline, SourcesFollowEachOther) {
     EXPECT_EQ(CountVideoPackets(h.output), 75);
 }
 
+// A rate given for a file re-times its frames: 15 frames at 5 per second last 3 s.
+TEST(Timeline, SourceRateRetimesAFile) {
+    TempDir dir;
+    ConversionHarness h;
+    h.videoFiles = {Clip({Codec::MsVideo1, 96, 72, 15, 1, false})};
+    h.fileRate = 5;
+    h.output = dir.file("out.mpg");
+    h.ntsc = false;
+    ASSERT_EQ(h.run(), 1) << h.lastErrorText;
+    EXPECT_EQ(CountVideoPackets(h.output), 75);
+}
+
 // The picture keeps its proportions: bars at the sides of a 4:3 picture in 16:9, above and below a 16:9
 // picture in 4:3.
 TEST(Geometry, PillarAndLetterBoxes) {

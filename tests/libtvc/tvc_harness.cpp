@@ -15,6 +15,8 @@ void VideoSource(TvcSourceHandle source, int32_t index) {
     const size_t i = size_t(index);
     if (i < h.videoFiles.size()) {
         TvcSourceSetFile(source, h.videoFiles[i].c_str());
+        if (h.fileRate > 0)
+            TvcSourceSetFrameRate(source, h.fileRate);
     } else if (i - h.videoFiles.size() < h.stills.size()) {
         std::vector<uint8_t>& dib = h.stills[i - h.videoFiles.size()];
         TvcSourceSetDIB(source, dib.data());

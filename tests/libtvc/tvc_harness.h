@@ -19,6 +19,7 @@ struct ProgressReport {
 struct ConversionHarness {
     // What the source callbacks answer, in order; then "finished".
     std::vector<std::string> videoFiles;
+    double fileRate = 0;                       // 0: the files' own timing
     std::vector<std::vector<uint8_t>> stills;  // bitmaps handed to the video source after the files
     double stillRate = 0;                      // 0: leave the library's default
     bool scribbleOverStill = false;            // overwrite the bitmap right after handing it over
