@@ -55,6 +55,9 @@ bool BurnEngine::InitializeDevices(int) {
             problems_.push_back(m.text + (m.osErrno ? std::string(": ") + std::strerror(m.osErrno) : ""));
         probeNodes(reported);
     }
+    if (options_.moreDevices)
+        for (auto& d : options_.moreDevices())
+            devices_.push_back(std::move(d));
     if (options_.imageWriter)
         devices_.push_back(std::make_unique<ImageFileDevice>());
     return true;

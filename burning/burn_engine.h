@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct BurnEngineOptions {
     bool imageWriter = true;  // the "ISO image file" writer, listed after the drives
     // Device nodes that should be writers; any libburn does not report is opened here to learn why.
     std::vector<std::string> driveNodes = {"/dev/sr*"};
+    // More writers, listed after the drives and before the image writer (other kinds, and tests).
+    std::function<std::vector<std::unique_ptr<BurnDevice>>()> moreDevices = nullptr;
 };
 
 // The burn engine: its writers and the one data image. Used from one thread (the GUI thread); the data
@@ -33,8 +36,6 @@ class BurnEngine {
     DiscImage& DataImage() { return image_; }
     // Why drives that exist could not be used ("/dev/sr0: Permission denied"), from the last scan.
     const std::vector<std::string>& ScanProblems() const { return problems_; }
-    // Adds a device after the scanned ones (for other writers and for tests).
-    void AddDevice(std::unique_ptr<BurnDevice> device) { devices_.push_back(std::move(device)); }
 
   private:
     void probeNodes(const std::vector<std::string>& reported);

@@ -215,7 +215,12 @@ void DiscImage::rescan() {
 }
 
 std::vector<std::string> DiscImage::ImageCommand(bool printSize) const {
-    std::vector<std::string> argv{"genisoimage", "-quiet", "-dvd-video", "-V", volume_.VolumeId()};
+    // The DVD-Video layout needs VIDEO_TS; a layout without it (while folders are being added) is a
+    // plain UDF bridge.
+    bool video =
+        std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.name == "VIDEO_TS"; });
+    std::vector<std::string> argv{"genisoimage", "-quiet", video ? "-dvd-video" : "-udf", "-V",
+                                  volume_.VolumeId()};
     if (printSize)
         argv.push_back("-print-size");
     if (entries_.empty())
@@ -478,7 +483,17 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
         throw std::runtime_error("The write options cannot be made.");
     burn::burn_write_opts_set_simulate(opts.get(), job.testWrite ? 1 : 0);
     burn::burn_write_opts_set_underrun_proof(opts.get(), job.bufferProtection ? 1 : 0);
-    burn::burn_write_opts_set_multi(opts.get(), job.finalize ? 0 : 1);
+    // Leaving a disc open only means something where the medium can take another session; an image
+    // file or a DVD-ROM-like medium is always closed.
+    bool keepOpen = false;
+    if (!job.finalize) {
+        burn::burn_multi_caps* caps = nullptr;
+        auto type = job.writeMode == kWriteModeDiscAtOnce ? burn::BURN_WRITE_SAO : burn::BURN_WRITE_TAO;
+        if (burn::burn_disc_get_multi_caps(drive, type, &caps, 0) > 0 && caps)
+            keepOpen = caps->multi_session == 1;
+        burn::burn_disc_free_multi_caps(&caps);
+    }
+    burn::burn_write_opts_set_multi(opts.get(), keepOpen ? 1 : 0);
     burn::burn_write_opts_set_stdio_fsync(opts.get(), 1);  // one sync at the end, before the rename
     if (job.writeMode == kWriteModeDiscAtOnce)
         burn::burn_write_opts_set_write_type(opts.get(), burn::BURN_WRITE_SAO, burn::BURN_BLOCK_SAO);
