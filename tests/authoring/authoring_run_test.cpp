@@ -185,17 +185,30 @@ TEST(AuthoringRun, MissingWorkFolderThrows) {
 }
 
 #ifdef SLIDORA_HAVE_CONVERSION
-TEST(AuthoringRun, ProgramsOwnMenuConversionAuthors) {
+// The chain as the job runs it: recordings converted by the program's own converter, then authored.
+TEST(AuthoringRun, ProgramsOwnConversionAuthors) {
     TempFolder root("converted");
-    Job job(root.path(), test::ProgramFolder());
-    job.ListBox2 = test::FixtureSegments("NTSC");
+    Job job(root.path(), test::ProgramFolder(), "PAL", 3);
+    for (int i = 0; i < 2; ++i) {
+        const std::string avi = root.path() + "/avi/" + std::to_string(i) + ".avi";
+        std::string out;
+        ASSERT_EQ(test::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=s=320x240:r=10 -f lavfi -i "
+                                 "sine=r=22050 -t 1 -c:v msvideo1 -c:a pcm_s16le " +
+                                     ShellQuote(avi),
+                                 &out),
+                  0)
+            << out;
+        job.ListBox1.push_back(avi);
+        job.ListBox2.push_back(root.path() + "/mpg/" + std::to_string(i) + ".mpg");
+        ConvertSegment(i, job.ctx);
+    }
     RunAuthoring(job.ctx);
     EXPECT_TRUE(job.Memo2.hasSuccessMarker());
     ASSERT_TRUE(Authored(root.path()));
     std::string out;
     EXPECT_EQ(
         test::RunShell(
-            test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd") + " 3", &out),
+            test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd") + " 2", &out),
         0)
         << out;
 }
