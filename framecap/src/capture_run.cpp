@@ -64,6 +64,7 @@ struct CaptureRun::Strips {
 // What the capture thread keeps about the cursor between frames.
 struct CursorState {
     CursorImage image;
+    bool known = false;                     // image holds the current cursor
     std::vector<unsigned long> longPixels;  // the image as XFixesCursorImage carries it
     XFixesCursorImage fixes{};
 };
@@ -420,7 +421,10 @@ void CaptureRun::lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& 
     const Point p = cursorPoint();
     if (!Contains(area_, p))
         return;
-    if (!x.cursorImage(cursor.image) || cursor.image.width == 0 || cursor.image.height == 0)
+    // The image is asked for only when the server says the cursor changed: one round trip less per frame.
+    if (x.cursorMayHaveChanged() || !cursor.known)
+        cursor.known = x.cursorImage(cursor.image);
+    if (!cursor.known || cursor.image.width == 0 || cursor.image.height == 0)
         return;
     found = true;
     if (props_.recordCursor)

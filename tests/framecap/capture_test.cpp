@@ -465,6 +465,32 @@ TEST(CaptureRun, RepeatModesFollowTheScreenOnlyWhenAsked) {
     }
 }
 
+TEST(CaptureRun, CursorChangesReachTheFrames) {
+    X11Canvas canvas(Server(24).display());
+    canvas.fill(0, 0, 640, 480, 0x80, 0x80, 0x80);
+    canvas.setRootCursor(68);  // the left pointer
+    canvas.warpPointer(100, 100);
+    Capture c;
+    ASSERT_EQ(GrabStartCapture(c.h), 1);
+    auto cursorShape = [] {
+        std::lock_guard lock(g_sinks[0].mutex);
+        return g_sinks[0].cursor ? g_sinks[0].cursorPixels : std::vector<uint32_t>{};
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !cursorShape().empty(); }));
+    const std::vector<uint32_t> before = cursorShape();
+    canvas.setRootCursor(150);  // the watch
+    EXPECT_TRUE(WaitUntil([&] { return !cursorShape().empty() && cursorShape() != before; }, 3s));
+    // Out of the area: no cursor for the callback.
+    canvas.warpPointer(500, 400);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            std::lock_guard lock(g_sinks[0].mutex);
+            return !g_sinks[0].cursor && g_sinks[0].cursorX == 500;
+        },
+        3s));
+    ASSERT_TRUE(c.stopAndWait());
+}
+
 TEST(CaptureRun, DestroyDuringCaptureEndsItSilently) {
     Server(24);
     Capture* c = new Capture;

@@ -76,6 +76,19 @@ void X11Canvas::destroyWindow(xcb_window_t window) {
     sync();
 }
 
+void X11Canvas::setRootCursor(uint16_t glyph) {
+    const uint32_t font = xcb_generate_id(c_);
+    static const char kName[] = "cursor";
+    xcb_open_font(c_, font, sizeof kName - 1, kName);
+    const uint32_t cursor = xcb_generate_id(c_);
+    xcb_create_glyph_cursor(c_, cursor, font, font, glyph, uint16_t(glyph + 1), 0, 0, 0, 0xFFFF, 0xFFFF,
+                            0xFFFF);
+    xcb_change_window_attributes(c_, screen_->root, XCB_CW_CURSOR, &cursor);
+    xcb_free_cursor(c_, cursor);
+    xcb_close_font(c_, font);
+    sync();
+}
+
 void X11Canvas::sync() {
     free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }

@@ -29,6 +29,8 @@ class X11Canvas {
     // A mapped, override-redirect window with a solid background.
     xcb_window_t createWindow(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     void destroyWindow(xcb_window_t window);
+    // Sets the root window's cursor to a glyph of the standard cursor font (e.g. 150, the watch).
+    void setRootCursor(uint16_t glyph);
     void sync();
 
   private:

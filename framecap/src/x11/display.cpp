@@ -200,6 +200,28 @@ bool XConnection::cursorImage(CursorImage& image) const {
     return true;
 }
 
+bool XConnection::cursorMayHaveChanged() {
+    if (!ok())
+        return true;
+    if (!cursorWatched_) {
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+        if (!fixes || !fixes->present)
+            return true;
+        fixesFirstEvent_ = fixes->first_event;
+        xcb_xfixes_select_cursor_input(c_, screen_->root, XCB_XFIXES_CURSOR_NOTIFY_MASK_DISPLAY_CURSOR);
+        xcb_flush(c_);
+        cursorWatched_ = true;
+        return true;
+    }
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        if ((event->response_type & 0x7F) == fixesFirstEvent_ + XCB_XFIXES_CURSOR_NOTIFY)
+            changed = true;
+        free(event);
+    }
+    return changed;
+}
+
 bool XConnection::keymap(uint8_t keys[32]) const {
     if (!ok())
         return false;

@@ -54,6 +54,9 @@ class XConnection {
     // _NET_ACTIVE_WINDOW, else the input focus; 0 when none.
     xcb_window_t activeWindow() const;
     bool cursorImage(CursorImage& image) const;
+    // true when the cursor's image may have changed since the last call (the first call included);
+    // reads pending events instead of asking the server.
+    bool cursorMayHaveChanged();
     // 32 bytes, one bit per key code.
     bool keymap(uint8_t keys[32]) const;
     void flush() const { xcb_flush(c_); }
@@ -62,6 +65,8 @@ class XConnection {
     xcb_connection_t* c_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
     mutable xcb_atom_t activeAtom_ = 0;
+    uint8_t fixesFirstEvent_ = 0;
+    bool cursorWatched_ = false;
 };
 
 // Grabs rectangles of the root window, through shared memory when the server offers it.
