@@ -1,5 +1,7 @@
 #include "authoring_fixture.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +57,18 @@ void Job::addSlides(const std::vector<std::string>& segments) {
 
 std::string ProgramFolder() {
     return SLIDORA_TEST_PROGRAM_DIR "/";
+}
+
+std::string SystemFfmpegFolder() {
+    void* handle = dlopen("libavformat.so.59", RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw std::runtime_error("the system's libavformat cannot be loaded");
+    char origin[4096] = {};
+    const bool found = dlinfo(handle, RTLD_DI_ORIGIN, origin) == 0;
+    dlclose(handle);
+    if (!found)
+        throw std::runtime_error("cannot tell where libavformat lies");
+    return origin;
 }
 
 std::string TestToolFolder() {

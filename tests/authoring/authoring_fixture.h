@@ -75,6 +75,9 @@ const std::vector<std::string>& FixtureSegments(const std::string& standard);
 // 3-second menu video ctx.settings.MenuVideoFile.
 void EncodeMenuStill(JobContext& ctx);
 
+// The folder the system's FFmpeg libraries are loaded from.
+std::string SystemFfmpegFolder();
+
 // The folder of the authoring test programs (the libdvdnav walk).
 std::string TestToolFolder();
 

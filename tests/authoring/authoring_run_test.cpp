@@ -147,7 +147,7 @@ TEST(AuthoringRun, UnloadableFfmpegShowsWhereAndEndsInError) {
     std::ofstream(program.path() + "/Lib/libavutil.so.57") << "not a library";
     for (const char* name :
          {"libswresample.so.4", "libswscale.so.6", "libavcodec.so.59", "libavformat.so.59"})
-        fs::create_symlink(fs::path("/usr/lib/x86_64-linux-gnu") / name,
+        fs::create_symlink(fs::path(test::SystemFfmpegFolder()) / name,
                            fs::path(program.path() + "/Lib") / name);
     TempFolder root("noffmpeg");
     Job job(root.path(), program.path() + "/");

@@ -56,7 +56,7 @@ void MakeLibFolder(const std::string& lib, const char* broken) {
         if (broken && std::string(name) == broken)
             test::RunShell("echo not a library > '" + lib + "/" + name + "'");
         else
-            fs::create_symlink(fs::path("/usr/lib/x86_64-linux-gnu") / name, fs::path(lib) / name);
+            fs::create_symlink(fs::path(test::SystemFfmpegFolder()) / name, fs::path(lib) / name);
     }
 }
 
