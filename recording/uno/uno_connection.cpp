@@ -67,7 +67,29 @@ OUString FileUrl(const std::string& path) {
     return url;
 }
 
+namespace {
+
+struct StartFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
 OfficeConnection::OfficeConnection(int connectTimeoutMs) {
+    // An office that dies before it answers (seen now and then on a first start with a new profile) is
+    // started once more; every other failure is final.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            connect(connectTimeoutMs);
+            return;
+        } catch (const StartFailure& e) {
+            if (attempt == 2)
+                throw std::runtime_error(e.what());
+        }
+    }
+}
+
+void OfficeConnection::connect(int connectTimeoutMs) {
     process_ = std::make_unique<OfficeProcess>();
     try {
         Reference<XComponentContext> local = LocalContext(process_->programFolder());
@@ -76,7 +98,7 @@ OfficeConnection::OfficeConnection(int connectTimeoutMs) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs);
         for (;;) {
             if (!process_->alive())
-                throw std::runtime_error("LibreOffice exited while starting");
+                throw StartFailure("LibreOffice exited while starting");
             try {
                 context_.set(resolver->resolve(url), UNO_QUERY_THROW);
                 break;

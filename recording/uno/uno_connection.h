@@ -25,6 +25,8 @@ class OfficeConnection {
     bool alive() { return process_->alive(); }
 
   private:
+    void connect(int connectTimeoutMs);
+
     std::unique_ptr<OfficeProcess> process_;
     css::uno::Reference<css::uno::XComponentContext> context_;
 };
