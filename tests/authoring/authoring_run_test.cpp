@@ -80,9 +80,16 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
         SCOPED_TRACE(c.folder);
         TempFolder base("run");
         const std::string root = base.path() + "/" + c.folder;
-        Job job(root, test::ProgramFolder(), c.standard, c.aspectCode);
-        const auto& segments = test::FixtureSegments(c.standard);
-        job.ListBox2.assign(segments.begin(), segments.begin() + c.slides);
+        // The program folder and the segments carry the case's characters too, as they would in a job.
+        const std::string program = base.path() + "/program " + c.folder;
+        fs::create_directory_symlink(test::ProgramFolder(), program);
+        Job job(root, program + "/", c.standard, c.aspectCode);
+        std::vector<std::string> segments;
+        for (int k = 0; k < c.slides; ++k) {
+            segments.push_back(root + "/mpg/" + std::to_string(k) + ".mpg");
+            fs::copy_file(test::FixtureSegments(c.standard)[size_t(k)], segments.back());
+        }
+        job.ListBox2 = segments;
         HookRecorder run;
 
         RunAuthoring(job.ctx, run.hooks());
