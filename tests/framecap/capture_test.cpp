@@ -39,11 +39,16 @@ struct Sink {
     bool cursor = false;
     int cursorW = 0, cursorH = 0, hotX = 0, hotY = 0;
     std::vector<uint32_t> cursorPixels;
+    // Flash watch (sink 1, whole 32-bit screen): frames with the band left of x = 100 lit, and frames
+    // with anything lit at x = 100..101 (inside the watched area).
+    int bandLit = 0;
+    int insideLit = 0;
     void clear() {
         std::lock_guard lock(mutex);
         states.clear();
         errors.clear();
         frames = 0;
+        bandLit = insideLit = 0;
         pixels.clear();
         cursor = false;
     }
@@ -66,6 +71,14 @@ void OnFrame(GrabFrameInfo* info, int32_t user) {
     s.colours.assign(info->format->bmiColors, info->format->bmiColors + s.header.biClrUsed);
     const auto* bits = static_cast<const uint8_t*>(info->bits);
     s.pixels.assign(bits, bits + s.header.biSizeImage);
+    if (user == 1) {
+        const auto lit = [&](int x, int y) {
+            const uint8_t* row = s.pixels.data() + size_t(s.header.biHeight - 1 - y) * s.header.biWidth * 4;
+            return row[x * 4] != 0;
+        };
+        s.bandLit += lit(97, 150);
+        s.insideLit += lit(100, 150) || lit(101, 150);
+    }
     s.cursorX = info->cursorX;
     s.cursorY = info->cursorY;
     s.cursor = info->cursor != nullptr;
@@ -462,6 +475,60 @@ TEST(CaptureRun, RepeatModesFollowTheScreenOnlyWhenAsked) {
             },
             3s));
         ASSERT_TRUE(c.stopAndWait());
+    }
+}
+
+TEST(CaptureRun, PaletteChangeRebuildsTheColourTable) {
+    X11Canvas canvas(Server(8).display());
+    const uint32_t cell = canvas.allocWritableCell();
+    canvas.storeColour(cell, 0xFF, 0, 0);
+    canvas.fillPixel(0, 0, 640, 480, cell);
+    canvas.warpPointer(630, 470);
+    Capture c;
+    ASSERT_EQ(GrabStartCapture(c.h), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 2; }));
+    auto centre = [] {
+        std::lock_guard lock(g_sinks[0].mutex);
+        return FrameColour(g_sinks[0], 160, 120);
+    };
+    EXPECT_EQ(centre().r, 0xFF);
+    canvas.storeColour(cell, 0, 0, 0xFF);
+    const int seen = Frames(0);
+    ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= seen + 3; }));
+    EXPECT_EQ(centre().r, 0xFF) << "the table is kept until the host reports the change";
+    ASSERT_EQ(GrabPaletteChanged(c.h), 1);
+    EXPECT_TRUE(WaitUntil([&] { return centre().b == 0xFF && centre().r == 0; }, 3s));
+    ASSERT_TRUE(c.stopAndWait());
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_NONE);
+}
+
+TEST(CaptureRun, RectangleFlashesOutsideTheAreaUnlessHidden) {
+    X11Canvas canvas(Server(24).display());
+    canvas.fill(0, 0, 640, 480, 0, 0, 0);
+    canvas.warpPointer(630, 470);
+    for (const int hide : {0, 1}) {
+        SCOPED_TRACE(hide ? "hidden" : "shown");
+        Capture watched(0);
+        const GrabRect region{100, 100, 300, 250};
+        ASSERT_EQ(GrabSetInput(watched.h, GRAB_INPUT_REGION, 0, &region), 1);
+        ASSERT_EQ(GrabSetHideCaptureRectangle(watched.h, hide), 1);
+        Capture watcher(1);
+        ASSERT_EQ(GrabSetInput(watcher.h, GRAB_INPUT_SCREEN, 0, nullptr), 1);
+        ASSERT_EQ(GrabSetHideCaptureRectangle(watcher.h, 1), 1);
+        ASSERT_EQ(GrabSetCaptureFrameRate(watcher.h, 60, 1, 1), 1);
+        ASSERT_EQ(GrabStartCapture(watched.h), 1);
+        ASSERT_EQ(GrabStartCapture(watcher.h), 1);
+        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(watcher.stopAndWait());
+        ASSERT_TRUE(watched.stopAndWait());
+        std::lock_guard lock(g_sinks[1].mutex);
+        EXPECT_GT(g_sinks[1].frames, 20);
+        if (hide) {
+            EXPECT_EQ(g_sinks[1].bandLit, 0);
+        } else {
+            EXPECT_GT(g_sinks[1].bandLit, 0);
+        }
+        EXPECT_EQ(g_sinks[1].insideLit, 0);
     }
 }
 

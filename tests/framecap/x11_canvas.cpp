@@ -89,6 +89,34 @@ void X11Canvas::setRootCursor(uint16_t glyph) {
     sync();
 }
 
+uint32_t X11Canvas::allocWritableCell() {
+    xcb_alloc_color_cells_reply_t* reply = xcb_alloc_color_cells_reply(
+        c_, xcb_alloc_color_cells(c_, 0, screen_->default_colormap, 1, 0), nullptr);
+    if (!reply || xcb_alloc_color_cells_pixels_length(reply) < 1)
+        throw std::runtime_error("no writable colour cell");
+    const uint32_t cell = xcb_alloc_color_cells_pixels(reply)[0];
+    free(reply);
+    return cell;
+}
+
+void X11Canvas::storeColour(uint32_t cell, uint8_t r, uint8_t g, uint8_t b) {
+    const xcb_coloritem_t item{cell,
+                               uint16_t(r * 257),
+                               uint16_t(g * 257),
+                               uint16_t(b * 257),
+                               XCB_COLOR_FLAG_RED | XCB_COLOR_FLAG_GREEN | XCB_COLOR_FLAG_BLUE,
+                               0};
+    xcb_store_colors(c_, screen_->default_colormap, 1, &item);
+    sync();
+}
+
+void X11Canvas::fillPixel(int x, int y, int w, int h, uint32_t pixel) {
+    xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &pixel);
+    const xcb_rectangle_t rect{int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)};
+    xcb_poly_fill_rectangle(c_, screen_->root, gc_, 1, &rect);
+    sync();
+}
+
 void X11Canvas::sync() {
     free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }

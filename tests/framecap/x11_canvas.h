@@ -32,6 +32,10 @@ class X11Canvas {
     // Sets the root window's cursor to a glyph of the standard cursor font (e.g. 150, the watch).
     void setRootCursor(uint16_t glyph);
     void sync();
+    // Colormap displays: a writable colour cell and a way to change its colour.
+    uint32_t allocWritableCell();
+    void storeColour(uint32_t cell, uint8_t r, uint8_t g, uint8_t b);
+    void fillPixel(int x, int y, int w, int h, uint32_t pixel);
 
   private:
     xcb_connection_t* c_ = nullptr;
