@@ -20,6 +20,10 @@ struct DvdCase {
     bool readWithLsdvd;
 };
 
+void PrintTo(const DvdCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DvdOutput : public ::testing::TestWithParam<DvdCase> {};
 
 TEST_P(DvdOutput, PeersAcceptTheProgramStream) {
@@ -258,6 +262,10 @@ struct BadCase {
     int32_t expectedError;
     bool outputMade;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
 
