@@ -46,6 +46,16 @@ std::string XmlEscape(const std::string& text) {
             case '"':
                 out += "&quot;";
                 break;
+            // Attribute values turn raw line breaks and tabs into spaces when read.
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
             default:
                 out += c;
         }

@@ -7,7 +7,7 @@ namespace slidora {
 // Texts of the sub-picture scripts, the authoring script and the tool command lines. The script texts
 // exclude the final CR LF that WriteTextFile adds.
 
-// Escapes text for an XML attribute value; text without & < > " comes back unchanged.
+// Escapes text for an XML attribute value; text without & < > " or control spaces comes back unchanged.
 std::string XmlEscape(const std::string& text);
 // "4:3" for aspect code 2, "16:9" for 3.
 std::string AspectText(int aspectCode);

@@ -157,7 +157,7 @@ std::vector<std::string> AttributeValues(const std::string& xml, const char* att
 
 TEST(AuthoringScripts, PathsWithXmlCharactersReadBackUnchanged) {
     TempFolder base("xml");
-    const std::string root = base.path() + "/a & b <c> \"d\" 'e'";
+    const std::string root = base.path() + "/a & b <c> \"d\" 'e'\tf\ng";
     Job job(root, test::ProgramFolder());
     job.addSlides({root + "/mpg/1.mpg", root + "/mpg/2.mpg"});
     WriteSubpictureScripts(job.ctx);
