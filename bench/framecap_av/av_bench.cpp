@@ -4,6 +4,7 @@
 //
 //   framecap_av_bench WIDTH HEIGHT SECONDS FOURCC...
 //   framecap_av_bench --draw WIDTH HEIGHT    (the show, run as a child)
+//   framecap_av_bench --big FOLDER           (an uncompressed AVI beyond 1 GB, read back by ffprobe/ffmpeg)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -25,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/wave_format.h"
 #include "avi/avi_reader.h"
+#include "avi/avi_writer.h"
 #include "child_process.h"
 #include "framecap.h"
 #include "media_tools.h"
@@ -241,9 +244,51 @@ void CaptureWithFfmpeg(const std::string& folder, const std::string& display, in
 
 }  // namespace
 
+// 160 of 200 full frames of 1920x1080 (1.3 GB) with sound: the file must cross into OpenDML chunks and stay
+// readable by peers.
+int BigFile(const std::string& folder) {
+    const std::string path = folder + "/big.avi";
+    const int width = 1920, height = 1080;
+    const uint32_t frames = 200;
+    {
+        fc::AviWriter writer(path);
+        fc::AviStreamHeader video;
+        video.type = fc::kStreamVideo;
+        video.handler = fc::MakeFourCC("DIB ");
+        video.rate = 30;
+        writer.addStream(video, fc::MakeBitmapFormat(width, height, 32, 0, width * height * 4));
+        fc::AviStreamHeader audio;
+        audio.type = fc::kStreamAudio;
+        audio.scale = 2;
+        audio.rate = 44100;
+        audio.sampleSize = 2;
+        writer.addStream(audio, fc::WaveFormat::Pcm(22050, 1, 16).bytes);
+        const std::vector<int16_t> sound(735, 500);
+        for (uint32_t i = 0; i < frames; ++i) {
+            writer.writeSample(1, i * 735, sound.data(), sound.size() * 2, true);
+            const auto frame = fc::test::SlideFrame(width, height, int(i));
+            if (i % 5 != 2)
+                writer.writeSample(0, i, frame.data(), frame.size(), true);
+        }
+        writer.close();
+    }
+    const auto size = std::filesystem::file_size(path);
+    const std::string nb = fc::test::ProbeStream(path, "v", "nb_frames");
+    const std::string errors = fc::test::DecodeErrors(path);
+    int rate = 0;
+    const size_t samples = fc::test::DecodeAudio(path, rate).size();
+    std::printf("big file: %.2f GB, nb_frames %s of %u, audio samples %zu of %u, decode errors: %s\n",
+                double(size) / 1e9, nb.c_str(), frames, samples, frames * 735,
+                errors.empty() ? "none" : errors.c_str());
+    std::filesystem::remove(path);
+    return nb == std::to_string(frames) && errors.empty() && samples == frames * 735 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--draw")
         return Draw(atoi(argv[2]), atoi(argv[3]));
+    if (argc >= 3 && std::string(argv[1]) == "--big")
+        return BigFile(argv[2]);
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s WIDTH HEIGHT SECONDS FOURCC...\n", argv[0]);
         return 2;

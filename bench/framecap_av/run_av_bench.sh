@@ -11,3 +11,5 @@ for size in "1280 720" "1920 1080"; do
     # shellcheck disable=SC2086
     "$bench" $size "$seconds" MSVC qvsc
 done
+# An uncompressed file beyond 1 GB (OpenDML), read back by ffprobe and ffmpeg.
+"$bench" --big "${TMPDIR:-/tmp}"
