@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "framecap.h"
 #include "x11_canvas.h"
 #include "xvfb_server.h"
@@ -207,7 +209,7 @@ TEST_P(CaptureAtDepth, RegionFramesArePixelExactWithTheCursorWhereItWasPut) {
         std::lock_guard lock(s.mutex);
         ASSERT_EQ(s.header.biWidth, 320);
         ASSERT_EQ(s.header.biHeight, 240);
-        EXPECT_EQ(s.header.biBitCount, depth == 8 ? 8 : depth == 16 ? 16 : 32);
+        EXPECT_EQ(s.header.biBitCount, depth == 8 ? 8 : depth <= 16 ? 16 : 32);
         EXPECT_EQ(s.header.biClrUsed, depth == 8 ? 256u : 0u);
         EXPECT_EQ(s.header.biSizeImage, ((320u * s.header.biBitCount + 31) / 32) * 4 * 240);
         EXPECT_EQ(s.cursorX, 60);
@@ -290,7 +292,7 @@ TEST_P(CaptureAtDepth, WholeScreenWindowAndRegionSizes) {
         EXPECT_EQ(g_sinks[0].header.biHeight, k.height);
         if (k.window == inside) {
             const Rgb centre = FrameColour(g_sinks[0], 100, 50);
-            EXPECT_EQ(centre.r, GetParam() == 16 ? 0xF8 : 0xFF);
+            EXPECT_EQ(centre.r, GetParam() == 16 || GetParam() == 15 ? 0xF8 : 0xFF);
             EXPECT_EQ(centre.b, 0);
         }
     }
@@ -299,7 +301,7 @@ TEST_P(CaptureAtDepth, WholeScreenWindowAndRegionSizes) {
     canvas.destroyWindow(outside);
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, CaptureAtDepth, testing::Values(24, 16, 8),
+INSTANTIATE_TEST_SUITE_P(Depths, CaptureAtDepth, testing::Values(24, 16, 15, 8),
                          [](const testing::TestParamInfo<int>& info) {
                              return "Depth" + std::to_string(info.param);
                          });
@@ -359,6 +361,50 @@ TEST(CaptureRun, StateSequences) {
         std::lock_guard lock(g_sinks[0].mutex);
         EXPECT_TRUE(g_sinks[0].errors.empty());
     }
+}
+
+TEST(CaptureRun, FailureBeforeGrabbingReportsTheErrorBetweenFinishingAndIdle) {
+    Server(24);
+    Capture c;
+    char folder[] = "/tmp/framecap-failXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string output = std::string(folder) + "/out.avi";
+    ASSERT_EQ(GrabSetOutput(c.h, GRAB_OUTPUT_AVI), 1);
+    ASSERT_EQ(GrabSetVideoCallback(c.h, nullptr, 0, 0), 1);
+    ASSERT_EQ(GrabSetFileNameA(c.h, output.c_str()), 1);
+    ASSERT_EQ(GrabSetTempFolderA(c.h, folder, "t"), 1);
+    ASSERT_EQ(GrabSetAviVideoCodec(c.h, GRAB_FOURCC('X', 'X', 'X', 'X')), 1);  // no such compressor
+    ASSERT_EQ(GrabStartCapture(c.h), 1) << GrabGetLastError(c.h);
+    ASSERT_TRUE(WaitUntil([&] { return c.idle(); }));
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_CODEC);
+    ASSERT_TRUE(WaitUntil([&] { return States(0).size() >= 3; }, 2s));
+    EXPECT_EQ(States(0), (std::vector<int32_t>{1, 4, 8}));
+    {
+        std::lock_guard lock(g_sinks[0].mutex);
+        EXPECT_EQ(g_sinks[0].errors, std::vector<int32_t>{GRAB_ERR_CODEC});
+    }
+    EXPECT_NE(access(output.c_str(), F_OK), 0) << "no output file";
+    // Destroying the object removes the run's temporary files.
+    GrabDestroyCapture(c.h);
+    c.h = nullptr;
+    EXPECT_EQ(rmdir(folder), 0) << "the temporary folder is left empty";
+}
+
+TEST(CaptureRun, ExitWhileCapturingDoesNotHang) {
+    Server(24);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GrabCapture h = GrabCreateCaptureA(nullptr);
+            GrabSetOutput(h, GRAB_OUTPUT_NONE);
+            GrabSetVideoCallback(h, OnFrame, 0, 0);
+            GrabSetCaptureFrameRate(h, 1, 1, GRAB_UNIT_MINUTE);
+            if (GrabStartCapture(h) != 1)
+                std::exit(3);
+            std::this_thread::sleep_for(200ms);
+            std::exit(0);  // the library's unload ends the capture
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(CaptureRun, EventModeTakesExactlyOneFramePerEvent) {
