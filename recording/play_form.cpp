@@ -43,6 +43,8 @@ TplayForm::TplayForm(JobContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     layout->addWidget(Panel1);
 
     Timer1.setSingleShot(true);
+    // Segment lengths are the plan's to the millisecond; a coarse timer may fire up to 5 % late.
+    Timer1.setTimerType(Qt::PreciseTimer);
     enterTimer.setSingleShot(true);
     enterTimer.setInterval(3000);
     connect(&enterTimer, &QTimer::timeout, this, &TplayForm::enterTimerTimer);

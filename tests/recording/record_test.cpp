@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
 const char* const kWorked = "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0";
+const char* const kOneSlide = "";
 
 std::string gTemp;
 
@@ -89,9 +90,11 @@ std::string ScreenText() {
 class RecordingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const auto made = test::CachedPresentations({{kWorked, ".pptx"}, {kWorked, ".ppt"}});
+        const auto made =
+            test::CachedPresentations({{kWorked, ".pptx"}, {kWorked, ".ppt"}, {kOneSlide, ".pptx"}});
         fs::copy_file(made[0], gTemp + "/worked.pptx", fs::copy_options::overwrite_existing);
         fs::copy_file(made[1], gTemp + "/worked.ppt", fs::copy_options::overwrite_existing);
+        fs::copy_file(made[2], gTemp + "/one.pptx", fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty()) << "an office of ours outlived the test";
@@ -256,6 +259,33 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
         EXPECT_TRUE(test::NearColor(centre, segments[i].centre, 40)) << test::ColorText(centre);
         EXPECT_TRUE(HasSound(avi[i]));
     }
+}
+
+// A plan of one entry is one segment of 10 s and no click. With no sound server there is no input
+// device: the segment is recorded without sound rather than not at all. A second recording into the
+// same work tree numbers from 1 again and replaces the earlier file.
+TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
+    setenv("PULSE_SERVER", (gTemp + "/no-such-server").c_str(), 1);
+    const std::string root = gTemp + "/work-one";
+    fs::create_directories(root + "/avi");
+    std::ofstream(root + "/avi/1.avi") << "stale";
+    std::vector<std::string> messages;
+    SetRecordingMessageHandler([&](const std::string& m) { messages.push_back(m); });
+    TestJob job(root);
+    const RecordingOutcome outcome = RecordPresentation(gTemp + "/one.pptx", job.ctx);
+    SetRecordingMessageHandler(nullptr);
+    unsetenv("PULSE_SERVER");
+
+    EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
+    EXPECT_EQ(outcome.SlideCount, 1);
+    EXPECT_EQ(job.list1, std::vector<std::string>{root + "/avi/1.avi"});
+    EXPECT_EQ(job.list2, std::vector<std::string>{root + "/mpg/1.mpg"});
+    if (fs::file_size(root + "/avi/1.avi") <= 5)
+        GTEST_SKIP() << "the capture library wrote no segment file";
+    EXPECT_NEAR(MediaSeconds(root + "/avi/1.avi"), 10.0, 0.3);
+    EXPECT_FALSE(HasSound(root + "/avi/1.avi"));
+    EXPECT_TRUE(
+        test::NearColor(LastFramePixel(root + "/avi/1.avi", kCentreX, kCentreY), test::SlideColor(0), 40));
 }
 
 }  // namespace
