@@ -178,5 +178,20 @@ TEST(AviFile, TruncatedOrDamagedFilesFailCleanly) {
     }
 }
 
+TEST(AviFile, AFullDiskIsAnErrorNotACrash) {
+    // /dev/full accepts the open and fails every write with "no space left".
+    bool failed = false;
+    try {
+        AviWriter writer("/dev/full");
+        writer.addStream(VideoHeader(), MakeBitmapFormat(kWidth, kHeight, 32, 0, kWidth * kHeight * 4));
+        for (uint32_t i = 0; i < 3000; ++i)
+            writer.writeSample(0, i, Frame(1).data(), Frame(1).size(), true);
+        writer.close();
+    } catch (const RiffError& e) {
+        failed = std::string(e.what()).find("No space") != std::string::npos;
+    }
+    EXPECT_TRUE(failed);
+}
+
 }  // namespace
 }  // namespace slidora::framecap

@@ -175,5 +175,26 @@ TEST(MsVideo1, FillColoursThatLookLikeSkipCodesStayFills) {
     EXPECT_EQ(test::DecodeErrors(path), "");
 }
 
+TEST(FrameWriter, AFailedWriteIsReportedByTheNextCallsAndClose) {
+    CompressorSettings s;
+    s.codec = MakeFourCC("DIB ");
+    s.width = 320;
+    s.height = 240;
+    AviStreamHeader h;
+    h.type = kStreamVideo;
+    FrameWriter writer("/dev/full", s, h, MakeBitmapFormat(320, 240, 32, 0, 0));
+    const std::vector<uint8_t> frame(320 * 240 * 4, 5);
+    bool thrown = false;
+    for (uint32_t i = 0; i < 100 && !thrown; ++i) {
+        try {
+            writer.write(i, frame.data(), frame.size());
+        } catch (const RiffError&) {
+            thrown = true;
+        }
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_THROW(writer.close(), RiffError);
+}
+
 }  // namespace
 }  // namespace slidora::framecap
