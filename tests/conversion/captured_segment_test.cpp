@@ -1,0 +1,94 @@
+// A segment recorded by the real capture library from a private X server converts to DVD video.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "authoring_log.h"
+#include "conversion.h"
+#include "framecap.h"
+#include "tvc_fixtures.h"
+#include "xvfb_server.h"
+
+namespace slidora {
+namespace {
+
+class NullView : public JobView {
+  public:
+    void showPreview(const QImage&) override { ++previews; }
+    void setSegmentPercent(int percent) override { lastPercent = percent; }
+    void setTotalProgress(int, int) override {}
+    void showAuthoringPanel() override {}
+    void setBusyCursor(bool) override {}
+    void processEvents() override {}
+    void reportStatus(const std::string& text) override { status.push_back(text); }
+    int previews = 0;
+    int lastPercent = -1;
+    std::vector<std::string> status;
+};
+
+// Records about a second and a half of the screen into `path` with the given compressor.
+void Record(const std::string& path, uint32_t fourcc) {
+    GrabCapture capture = GrabCreateCaptureA(nullptr);
+    ASSERT_NE(capture, nullptr);
+    GrabSetInput(capture, GRAB_INPUT_SCREEN, 0, nullptr);
+    GrabSetOutput(capture, GRAB_OUTPUT_AVI);
+    GrabSetAudioSource(capture, GRAB_AUDIO_NONE);
+    GrabSetCaptureFrameRate(capture, 15, 1, 1);
+    GrabSetAviVideoCodec(capture, fourcc);
+    ASSERT_EQ(GrabSetFileNameA(capture, path.c_str()), 1);
+    ASSERT_EQ(GrabStartCapture(capture), 1) << GrabGetLastError(capture);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    GrabStopCapture(capture);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GrabGetCaptureState(capture) != GRAB_STATE_IDLE && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(GrabGetCaptureState(capture), GRAB_STATE_IDLE);
+    EXPECT_EQ(GrabGetLastError(capture), GRAB_ERR_NONE);
+    GrabDestroyCapture(capture);
+}
+
+TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
+    struct Case {
+        const char* what;
+        int depth;
+        uint32_t fourcc;
+    };
+    for (const Case& c : {Case{"default lossless compressor", 24, GRAB_FOURCC('q', 'v', 's', 'c')},
+                          Case{"MS Video 1, 16-bit screen", 16, GRAB_FOURCC('M', 'S', 'V', 'C')},
+                          Case{"MS Video 1, 8-bit screen", 8, GRAB_FOURCC('M', 'S', 'V', 'C')}}) {
+        SCOPED_TRACE(c.what);
+        test::XvfbServer server(640, 480, c.depth);
+        server.exportDisplay();
+        test::TempDir dir;
+        const std::string avi = dir.file("1.avi");
+        Record(avi, c.fourcc);
+        if (HasFatalFailure())
+            return;
+
+        JobSettings settings;
+        settings.TvStandard = "PAL";
+        settings.FrameWidth = 720;
+        settings.FrameHeight = 576;
+        settings.AspectCode = 2;
+        std::vector<std::string> list1{avi}, list2{dir.file("1.mpg")};
+        AuthoringLog memo;
+        std::vector<SlideEntry> slides;
+        QImage menu;
+        NullView view;
+        JobContext ctx{settings, list1, list2, memo, slides, menu, view};
+        ConvertSegment(0, ctx);
+
+        for (const auto& line : view.status)
+            EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+        EXPECT_EQ(view.lastPercent, 100);
+        auto p = test::Probe(list2[0]);
+        EXPECT_EQ(p["video.codec_name"], "mpeg2video");
+        EXPECT_EQ(p["video.display_aspect_ratio"], "4:3");
+        EXPECT_NEAR(std::stod(p["format.duration"]), 1.5, 0.4);
+        EXPECT_GT(view.previews, 20);
+    }
+}
+
+}  // namespace
+}  // namespace slidora
