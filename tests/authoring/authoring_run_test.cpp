@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "authoring_fixture.h"
 #include "authoring_run.h"
@@ -130,6 +131,33 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
                   0)
             << out;
     }
+}
+
+// Why menus pause for ever: authored with a one-second pause, a menu ends a second after its video and,
+// having no post command, stops the disc. The walk has to notice that.
+TEST(AuthoringRun, WalkCatchesMenusThatStopTheDisc) {
+    TempFolder root("pause");
+    Job job(root.path(), test::ProgramFolder());
+    job.ListBox2.assign(test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 2);
+    HookRecorder run;
+    RunAuthoring(job.ctx, run.hooks());
+    ASSERT_TRUE(Authored(root.path()));
+
+    std::ifstream in(root.path() + "/dvd.xml", std::ios::binary);
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at; (at = script.find("pause=\"inf\"")) != std::string::npos;)
+        script.replace(at, 11, "pause=\"1\"");
+    script.replace(script.find("/dvd\""), 5, "/dvd1\"");
+    std::ofstream(root.path() + "/dvd1.xml", std::ios::binary) << script;
+    std::string out;
+    ASSERT_EQ(test::RunShell("VIDEO_FORMAT=NTSC dvdauthor -x " + ShellQuote(root.path() + "/dvd1.xml"), &out),
+              0)
+        << out;
+    EXPECT_EQ(
+        test::RunShell(
+            test::TestToolFolder() + "slidora_dvdnav_walk " + ShellQuote(root.path() + "/dvd1") + " 2", &out),
+        1);
+    EXPECT_NE(out.find("stopped the disc"), std::string::npos) << out;
 }
 
 TEST(AuthoringRun, EmptySlideListStopsAfterTheCoverWithError) {
