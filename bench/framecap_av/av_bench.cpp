@@ -5,6 +5,7 @@
 //   framecap_av_bench WIDTH HEIGHT SECONDS FOURCC...
 //   framecap_av_bench --draw WIDTH HEIGHT    (the show, run as a child)
 //   framecap_av_bench --big FOLDER           (an uncompressed AVI beyond 1 GB, read back by ffprobe/ffmpeg)
+//   framecap_av_bench --encode WIDTH HEIGHT  (compressors alone: processor time per frame, ours and FFmpeg's)
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -29,6 +30,7 @@
 #include "audio/wave_format.h"
 #include "avi/avi_reader.h"
 #include "avi/avi_writer.h"
+#include "avi/video_compressor.h"
 #include "child_process.h"
 #include "framecap.h"
 #include "media_tools.h"
@@ -284,7 +286,56 @@ int BigFile(const std::string& folder) {
     return nb == std::to_string(frames) && errors.empty() && samples == frames * 735 ? 0 : 1;
 }
 
+// Processor time of the compressors alone on 90 slide-like frames (a slide change every 10 frames and a
+// moving square), which does not depend on how busy the machine is.
+int EncodeSpeed(int width, int height) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < 90; ++i)
+        frames.push_back(fc::test::SlideFrame(width, height, i));
+    for (const char* code : {"MSVC", "qvsc"}) {
+        fc::CompressorSettings s;
+        s.codec = fc::MakeFourCC(*reinterpret_cast<const char(*)[5]>(code));
+        s.width = width;
+        s.height = height;
+        s.rateNum = 30;
+        auto compressor = fc::MakeVideoCompressor(s);
+        std::vector<fc::CompressedSample> out;
+        const double cpu0 = CpuSeconds(RUSAGE_SELF);
+        for (const auto& f : frames) {
+            fc::RawFrame raw;
+            raw.bits = f.data();
+            raw.width = width;
+            raw.height = height;
+            compressor->compress(raw, out);
+            out.clear();
+        }
+        compressor->finish(out);
+        const double cpu = CpuSeconds(RUSAGE_SELF) - cpu0;
+        std::printf("%s %dx%d: %.1f ms of processor time per frame (%.0f frames per processor second)\n",
+                    code, width, height, 1000 * cpu / 90, 90 / cpu);
+    }
+    char pattern[] = "/tmp/framecap-encode-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream raw(folder + "/frames.bgra", std::ios::binary);
+        for (const auto& f : frames)
+            raw.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+    }
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    fc::test::RunCommand("ffmpeg -nostdin -v error -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
+                         "x" + std::to_string(height) + " -i " + folder +
+                         "/frames.bgra -threads 1 -c:v msvideo1 -f null -");
+    const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    std::printf(
+        "ffmpeg msvideo1 %dx%d: %.1f ms of processor time per frame (%.0f frames per processor second)\n",
+        width, height, 1000 * cpu / 90, 90 / cpu);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--encode")
+        return EncodeSpeed(atoi(argv[2]), atoi(argv[3]));
     if (argc >= 4 && std::string(argv[1]) == "--draw")
         return Draw(atoi(argv[2]), atoi(argv[3]));
     if (argc >= 3 && std::string(argv[1]) == "--big")

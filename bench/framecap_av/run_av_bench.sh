@@ -9,6 +9,8 @@ bench="$build/bin/framecap_av_bench"
 [ -x "$bench" ] || cmake --build "$build" --target framecap_av_bench
 for size in "1280 720" "1920 1080"; do
     # shellcheck disable=SC2086
+    "$bench" --encode $size
+    # shellcheck disable=SC2086
     "$bench" $size "$seconds" MSVC qvsc
 done
 # An uncompressed file beyond 1 GB (OpenDML), read back by ffprobe and ffmpeg.

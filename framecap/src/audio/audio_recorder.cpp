@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,7 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
         int64_t t0 = NowMs();
         int64_t elapsed = s->settings.initialMs;
         int64_t blocksWritten = 0;
+        bool lastPaused = false;
         while (s->error == 0 && !s->stopped) {
             try {
                 // A silent server (suspended source) must not hold the thread: check stop twice a second.
@@ -115,7 +117,8 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
                 s->fail(GRAB_ERR_RESOURCE);
                 break;
             }
-            if (s->paused) {
+            lastPaused = s->paused;
+            if (lastPaused) {
                 t0 = NowMs();  // paused time is not recorded and not counted
                 continue;
             }
@@ -138,6 +141,25 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
             blocksWritten += bytes / align;
             s->recordedMs = int32_t(s->settings.initialMs +
                                     (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+        }
+        // The sound up to the stop is still on its way (less than a piece plus the server's latency):
+        // fetch what the clock says is missing, so that the sound lasts as long as the pictures.
+        if (s->error == 0 && !lastPaused) {
+            const int64_t missingMs = std::min<int64_t>(elapsed + (NowMs() - t0) - s->recordedMs, 500);
+            const size_t want = size_t(std::max<int64_t>(missingMs, 0) * f.samplesPerSec() / 1000) * align;
+            if (want > 0) {
+                std::vector<uint8_t> tail(want);
+                try {
+                    const size_t got = stream->readUpTo(tail.data(), want, int(missingMs) + 150) / align * align;
+                    if (s->mute) std::fill(tail.begin(), tail.end(), silence[0]);
+                    wave->write(tail.data(), got);
+                    blocksWritten += got / align;
+                    s->recordedMs = int32_t(s->settings.initialMs +
+                                            (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+                } catch (const std::exception&) {
+                    s->fail(GRAB_ERR_WAV_WRITE);
+                }
+            }
         }
     }
     stream.reset();

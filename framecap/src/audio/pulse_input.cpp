@@ -141,4 +141,13 @@ bool PulseInput::read(uint8_t* out, size_t n, int timeoutMs) {
     return true;
 }
 
+size_t PulseInput::readUpTo(uint8_t* out, size_t n, int timeoutMs) {
+    if (!read(out, n, timeoutMs)) {
+        n = held_.size() < n ? held_.size() : n;
+        std::memcpy(out, held_.data(), n);
+        held_.erase(held_.begin(), held_.begin() + ptrdiff_t(n));
+    }
+    return n;
+}
+
 }  // namespace slidora::framecap

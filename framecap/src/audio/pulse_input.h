@@ -33,6 +33,8 @@ class PulseInput {
     // Fills exactly n bytes. False when the time limit passed first (what was read stays for the next
     // call); throws PulseError when the stream fails.
     bool read(uint8_t* out, size_t n, int timeoutMs);
+    // Up to n bytes, waiting at most timeoutMs for them; returns how many were read.
+    size_t readUpTo(uint8_t* out, size_t n, int timeoutMs);
 
   private:
     void iterate(int timeoutMs);
