@@ -31,7 +31,9 @@ constexpr int kShowWindowWaitMs = 15000;
 TplayForm::TplayForm(JobContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("PlayForm");
     setWindowTitle("PlayForm");
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // Not kept on top: the office's show window must stay above this one, and a window manager would
+    // raise a stay-on-top window over it. The show covers the whole screen by itself.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowState(Qt::WindowFullScreen);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,7 +96,7 @@ void TplayForm::enterTimerTimer() {
         // The show window is the office's own; recording before it is up would record our black panel.
         QElapsedTimer waited;
         waited.start();
-        while (!TopLevelWindowExists("Presenting")) {
+        while (!FullScreenShowWindowExists()) {
             if (waited.elapsed() > kShowWindowWaitMs || !office_->showRunning()) {
                 throw std::runtime_error("The slide show did not appear on the screen.");
             }

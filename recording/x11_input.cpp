@@ -1,7 +1,6 @@
 #include "x11_input.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <memory>
@@ -25,20 +24,6 @@ DisplayPtr OpenDisplay() {
 
 void FakeMotion(Display* d, int x, int y) {
     XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-}
-
-std::string WindowTitle(Display* d, Window w) {
-    XTextProperty prop;
-    std::string title;
-    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
-    if (XGetTextProperty(d, w, &prop, netName) && prop.value) {
-        title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
-        XFree(prop.value);
-    } else if (XGetWMName(d, w, &prop) && prop.value) {
-        title.assign(reinterpret_cast<const char*>(prop.value), prop.nitems);
-        XFree(prop.value);
-    }
-    return title;
 }
 
 }  // namespace
@@ -77,20 +62,23 @@ void ClickAt(int x, int y, bool restoreCursor, bool relativeToForeground) {
     XSync(dpy, False);
 }
 
-bool TopLevelWindowExists(const std::string& titlePrefix) {
+bool FullScreenShowWindowExists() {
     DisplayPtr d = OpenDisplay();
     Display* dpy = d.get();
+    const Screen* screen = DefaultScreenOfDisplay(dpy);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
         return false;
     std::unique_ptr<Window, int (*)(void*)> owned(children, XFree);
     for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attrs;
-        if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable)
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
             continue;
-        if (WindowTitle(dpy, children[i]).rfind(titlePrefix, 0) == 0)
+        if (a.override_redirect && a.x <= 0 && a.y <= 0 && a.x + a.width >= WidthOfScreen(screen) &&
+            a.y + a.height >= HeightOfScreen(screen)) {
             return true;
+        }
     }
     return false;
 }

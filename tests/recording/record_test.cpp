@@ -108,7 +108,7 @@ TEST_F(RecordingTest, EachClickAdvancesTheShowOneStep) {
     auto office = StartPresentationOffice();
     office->openPresentation(gTemp + "/worked.ppt");
     office->startShow();
-    ASSERT_TRUE(WaitFor([] { return TopLevelWindowExists("Presenting"); }, 15000));
+    ASSERT_TRUE(WaitFor([] { return FullScreenShowWindowExists(); }, 15000));
     struct Step {
         uint32_t edge, centre;
         int settleMs;
