@@ -391,6 +391,10 @@ TEST(CaptureRun, FailureBeforeGrabbingReportsTheErrorBetweenFinishingAndIdle) {
 }
 
 TEST(CaptureRun, ExitWhileCapturingDoesNotHang) {
+#if defined(__SANITIZE_THREAD__)
+    // Threads still running while the process exits are exactly what this sanitizer reports.
+    GTEST_SKIP();
+#endif
     Server(24);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
