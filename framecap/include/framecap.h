@@ -154,7 +154,7 @@ typedef struct GrabBitmapInfo {
  * 32-bit BGRX (24/32-bit displays), 16-bit X1R5G5B5 (15/16-bit displays) or 8-bit indexed with a
  * 256-entry colour table (8-bit PseudoColor displays); rows are bottom-up, padded to 4 bytes. */
 typedef struct GrabFrameInfo {
-    void* deviceContext;    /* the capture thread's X Display* */
+    void* deviceContext;    /* the capture thread's X connection (xcb_connection_t*) */
     void* bitmap;           /* opaque handle of the frame bitmap */
     unsigned long palette;  /* colormap id on 8-bit displays, else 0 */
     GrabBitmapInfo* format; /* header and colour table of the frame */
