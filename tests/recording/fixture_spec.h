@@ -11,9 +11,12 @@ namespace slidora::test {
 
 // A test presentation, written as text so that tests and the fixture maker agree on it: slides are
 // separated by '|', a slide's effects by ';', an effect is trigger:duration:delay with the trigger one
-// of click, with, after. An empty slide has no animation. Example: "|click:0.5:0;with:1.25:0".
+// of click, with, after, or shape (played when the slide's background shape is clicked: an interactive
+// sequence, outside the main sequence). An empty slide has no animation. Example: "|click:0.5:0;with:1.25:0".
 // Every slide has its own background colour; effect k of a slide fades in a centred block of its own
 // colour over the middle of the slide, above the blocks of the effects before it.
+constexpr int kTriggerShapeClick = 100;
+
 struct FixtureSlide {
     std::vector<EffectTiming> effects;
 };
@@ -42,6 +45,7 @@ inline std::vector<FixtureSlide> ParseFixture(const std::string& text) {
             e.triggerType = trigger == "click"   ? kTriggerOnClick
                             : trigger == "with"  ? kTriggerWithPrevious
                             : trigger == "after" ? kTriggerAfterPrevious
+                            : trigger == "shape" ? kTriggerShapeClick
                                                  : throw std::invalid_argument("bad trigger: " + trigger);
             e.duration = std::stod(effect.substr(c1 + 1, c2 - c1 - 1));
             e.delay = std::stod(effect.substr(c2 + 1));

@@ -85,7 +85,11 @@ Reference<XAnimationNode> FadeIn(const Reference<XComponentContext>& ctx,
     Reference<XTimeContainer> effect(ParallelTimeContainer::create(ctx), UNO_QUERY_THROW);
     effect->setBegin(Any(e.delay));
     effect->setFill(AnimationFill::HOLD);
-    SetNodeType(Node(effect), static_cast<sal_Int16>(e.triggerType), true);
+    const bool interactive = e.triggerType == slidora::test::kTriggerShapeClick;
+    SetNodeType(
+        Node(effect),
+        interactive ? css::presentation::EffectNodeType::ON_CLICK : static_cast<sal_Int16>(e.triggerType),
+        true);
 
     Reference<XAnimate> set = AnimateSet::create(ctx);
     set->setBegin(Any(0.0));
@@ -109,8 +113,30 @@ Reference<XAnimationNode> FadeIn(const Reference<XComponentContext>& ctx,
     return Node(effect);
 }
 
+// An effect played when the trigger shape is clicked: its own sequence beside the main one.
+void AddInteractiveSequence(const Reference<XComponentContext>& ctx, const Reference<XTimeContainer>& root,
+                            const Reference<css::drawing::XShape>& trigger,
+                            const Reference<css::drawing::XShape>& shape, const slidora::EffectTiming& e) {
+    Reference<XTimeContainer> sequence(SequenceTimeContainer::create(ctx), UNO_QUERY_THROW);
+    SetNodeType(Node(sequence), css::presentation::EffectNodeType::INTERACTIVE_SEQUENCE, false);
+    Event onClick;
+    onClick.Source <<= trigger;
+    onClick.Trigger = EventTrigger::ON_CLICK;
+    onClick.Repeat = 0;
+    sequence->setBegin(Any(onClick));
+    Reference<XTimeContainer> click(ParallelTimeContainer::create(ctx), UNO_QUERY_THROW);
+    click->setBegin(Any(0.0));
+    Reference<XTimeContainer> with(ParallelTimeContainer::create(ctx), UNO_QUERY_THROW);
+    with->setBegin(Any(0.0));
+    with->appendChild(FadeIn(ctx, shape, e));
+    click->appendChild(Node(with));
+    sequence->appendChild(Node(click));
+    root->appendChild(Node(sequence));
+}
+
 // Main sequence -> one group per click -> one group per "after previous" run -> effects.
 void BuildMainSequence(const Reference<XComponentContext>& ctx, const Reference<XAnimationNode>& root,
+                       const Reference<css::drawing::XShape>& background,
                        const std::vector<Reference<css::drawing::XShape>>& shapes,
                        const std::vector<slidora::EffectTiming>& effects) {
     namespace ent = css::presentation::EffectNodeType;
@@ -124,6 +150,10 @@ void BuildMainSequence(const Reference<XComponentContext>& ctx, const Reference<
     double groupBegin = 0.0, withLength = 0.0;
     for (size_t k = 0; k < effects.size(); ++k) {
         const auto& e = effects[k];
+        if (e.triggerType == slidora::test::kTriggerShapeClick) {
+            AddInteractiveSequence(ctx, rootContainer, background, shapes[k], e);
+            continue;
+        }
         if (!click.is() || e.triggerType == slidora::kTriggerOnClick) {
             click.set(ParallelTimeContainer::create(ctx), UNO_QUERY_THROW);
             if (e.triggerType == slidora::kTriggerOnClick) {
@@ -186,7 +216,7 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
         sal_Int32 width = 0, height = 0;
         pageProps->getPropertyValue("Width") >>= width;
         pageProps->getPropertyValue("Height") >>= height;
-        AddRect(factory, page, 0, 0, width, height, slidora::test::SlideColor(i));
+        const auto background = AddRect(factory, page, 0, 0, width, height, slidora::test::SlideColor(i));
         std::vector<Reference<css::drawing::XShape>> shapes;
         for (size_t k = 0; k < slides[i].effects.size(); ++k) {
             shapes.push_back(AddRect(factory, page, width / 4, height / 4, width / 2, height / 2,
@@ -194,7 +224,7 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
         }
         if (!shapes.empty()) {
             Reference<XAnimationNodeSupplier> supplier(page, UNO_QUERY_THROW);
-            BuildMainSequence(ctx, supplier->getAnimationNode(), shapes, slides[i].effects);
+            BuildMainSequence(ctx, supplier->getAnimationNode(), background, shapes, slides[i].effects);
         }
     }
     Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);

@@ -31,6 +31,7 @@ const Fixture kFixtures[] = {
     {"withfirst", "click:1:0|with:1.5:0;click:0.25:0", {"2", "2.000", "2.500", "1.250"}},
     {"afterfirst", "after:0.5:0.25;with:0.5:0|", {"1.750", "2"}},
     {"plain", "||", {"2", "2", "2"}},
+    {"interactive", "click:1:0;shape:2:0;with:0.5:0", {"2", "2.000"}},
 };
 const char* const kFormats[] = {".pptx", ".ppt", ".odp"};
 
