@@ -137,24 +137,22 @@ int32_t CaptureRun::prepare(const GrabRect& requested, std::unique_ptr<CaptureFi
 
 void CaptureRun::pause() {
     // A pause never replaces a stop or abort that has not been taken up yet.
-    if (requestPending_ && requestKind_ != 0)
-        return;
-    requestKind_ = 0;
-    requestPending_ = 1;
+    int32_t none = kNoRequest;
+    request_.compare_exchange_strong(none, kPause);
     frameEvent_.set();
     wakeEvent_.set();
 }
 
 void CaptureRun::resume() {
-    requestPending_ = 0;
+    int32_t pause = kPause;
+    request_.compare_exchange_strong(pause, kNoRequest);
     resumeEvent_.set();
 }
 
 void CaptureRun::stop() {
-    if (abort_)
-        return;
-    requestKind_ = 1;
-    requestPending_ = 1;
+    int32_t current = request_;
+    while (current != kAbort && !request_.compare_exchange_weak(current, kStop)) {
+    }
     rectangleQuit_ = 1;
     frameEvent_.set();
     resumeEvent_.set();
@@ -167,8 +165,7 @@ void CaptureRun::abort(bool silent) {
     if (silent)
         silentEnd_ = 1;
     rectangleQuit_ = 1;
-    requestKind_ = 2;
-    requestPending_ = 1;
+    request_ = kAbort;
     frameEvent_.set();
     resumeEvent_.set();
     wakeEvent_.set();
@@ -459,7 +456,7 @@ bool CaptureRun::measureOptimalRate(XConnection& x, ImageSource& source, CursorS
         }
         ++frames;
         elapsed = TickCountMs() - start;
-    } while (elapsed < 1000 && !requestPending_);
+    } while (elapsed < 1000 && request_ == kNoRequest);
     props_.setCaptureRate({OptimalFrameRate(frames, elapsed, captureMode_, frame_.bitCount()), 1, 1});
     releaseFile();
     return true;
@@ -536,15 +533,14 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
     for (;;) {
         if (captureMode_ == 3) {
             // One frame per capture event; a request cuts the wait short.
-            while (pendingEvents_ == 0 && !requestPending_)
+            while (pendingEvents_ == 0 && request_ == kNoRequest)
                 frameEvent_.wait();
-            if (!requestPending_)
+            if (request_ == kNoRequest)
                 --pendingEvents_;
         }
-        if (requestPending_) {
+        if (const int32_t request = request_; request != kNoRequest) {
             setBoost(false);
-            const int32_t kind = requestKind_;
-            if (kind == 1) {
+            if (request == kStop) {
                 refreshQuit_ = 1;
                 stopRecorder();
                 setState(GRAB_STATE_STOPPING);
@@ -552,7 +548,7 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
                     completeRecording();
                 return;
             }
-            if (kind == 2) {
+            if (request == kAbort) {
                 refreshQuit_ = 1;
                 framesWritten_ = false;
                 stopRecorder();
@@ -565,11 +561,12 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
                     recorder_->pause();
             }
             setState(GRAB_STATE_PAUSED);
-            resumeEvent_.wait();
-            if (requestPending_ && requestKind_ != 0)
+            // A wake-up left over from an earlier stop signal is no resume.
+            while (request_ == kPause)
+                resumeEvent_.wait();
+            if (request_ != kNoRequest)
                 continue;
             requestFullRefresh();
-            requestPending_ = 0;
             timer.restart(TickCountMs());
             setBoost(props_.boostPriority != 0);
             {
@@ -740,7 +737,7 @@ void CaptureRun::rectangleMain() {
     uint32_t lastFlash = TickCountMs() - 1000;
     while (!rectangleQuit_ && x.ok()) {
         Point p;
-        if (requestPending_) {
+        if (request_ != kNoRequest) {
             rectangleWake_.waitFor(500);
             if (x.queryPointer(p))
                 storeCursorPoint(p);

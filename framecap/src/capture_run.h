@@ -138,9 +138,10 @@ class CaptureRun {
     bool framesWritten_ = false;
     bool boosted_ = false;
 
-    std::atomic<int32_t> requestPending_{0};
-    std::atomic<int32_t> requestKind_{0};  // 0 pause, 1 stop, 2 abort
-    std::atomic<int32_t> abort_{0};        // also the cancel flag of the completion
+    // The pending request as one value, so a pause or resume can never overwrite a stop or abort.
+    static constexpr int32_t kNoRequest = -1, kPause = 0, kStop = 1, kAbort = 2;
+    std::atomic<int32_t> request_{kNoRequest};
+    std::atomic<int32_t> abort_{0};  // also the cancel flag of the completion
     std::atomic<int32_t> silentEnd_{0};
     std::atomic<int32_t> rectangleQuit_{0};
     std::atomic<int32_t> refreshQuit_{0};

@@ -336,6 +336,14 @@ TEST(CaptureRun, StateSequences) {
              EXPECT_EQ(GrabStopCapture(h), 1);
          },
          {1, 2, 16, 17, 4, 8}},
+        {"stop then resume while paused",
+         [](GrabCapture h) {
+             EXPECT_EQ(GrabPauseCapture(h), 1);
+             ASSERT_TRUE(WaitUntil([&] { return GrabGetCaptureState(h) == GRAB_STATE_PAUSED; }));
+             EXPECT_EQ(GrabStopCapture(h), 1);
+             GrabResumeCapture(h);  // must not undo the stop
+         },
+         {1, 2, 16, 17, 4, 8}},
         {"stop then pause before it is taken up",
          [](GrabCapture h) {
              EXPECT_EQ(GrabStopCapture(h), 1);
