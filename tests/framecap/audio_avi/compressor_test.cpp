@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "avi/avi_reader.h"
@@ -38,6 +39,32 @@ std::vector<uint8_t> To16(const std::vector<uint8_t>& frame32) {
     return out;
 }
 
+// A 3-3-2 colour table for 8-bit frames, as RGBQUAD entries.
+std::vector<uint8_t> Palette332() {
+    std::vector<uint8_t> table(1024);
+    for (int i = 0; i < 256; ++i) {
+        table[4 * size_t(i)] = uint8_t((i & 3) * 85);
+        table[4 * size_t(i) + 1] = uint8_t(((i >> 2) & 7) * 255 / 7);
+        table[4 * size_t(i) + 2] = uint8_t((i >> 5) * 255 / 7);
+    }
+    return table;
+}
+
+// An 8-bit frame of the nearest 3-3-2 colours; `seen` becomes the 32-bit picture it stands for.
+std::vector<uint8_t> To8(const std::vector<uint8_t>& frame32, std::vector<uint8_t>& seen) {
+    const std::vector<uint8_t> table = Palette332();
+    std::vector<uint8_t> out(frame32.size() / 4);  // widths used here are multiples of 4
+    seen.resize(frame32.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        const uint8_t* p = &frame32[4 * i];
+        const int index =
+            ((p[2] * 7 + 127) / 255) << 5 | ((p[1] * 7 + 127) / 255) << 2 | (p[0] * 3 + 127) / 255;
+        out[i] = uint8_t(index);
+        std::copy_n(&table[4 * size_t(index)], 3, &seen[4 * i]);
+    }
+    return out;
+}
+
 struct WrittenFile {
     std::string path;
     std::vector<std::vector<uint8_t>> sources;  // the 32-bit frames written (slots 7 and 8 are skipped)
@@ -59,13 +86,16 @@ WrittenFile WriteFrames(const TempFolder& folder, uint32_t codec, int bits, int 
     h.type = kStreamVideo;
     h.handler = codec;
     h.rate = 12;
-    FrameWriter writer(file.path, s, h, MakeBitmapFormat(width, height, uint16_t(bits), 0, 0));
+    FrameWriter writer(file.path, s, h,
+                       MakeBitmapFormat(width, height, uint16_t(bits), 0, 0,
+                                        bits == 8 ? Palette332() : std::vector<uint8_t>{}));
     for (uint32_t slot = 0; slot < 26; ++slot) {
         const auto frame = test::SlideFrame(width, height, int(slot));
         if (slot == 7 || slot == 8)
             continue;
-        file.sources.push_back(frame);
-        const auto input = bits == 16 ? To16(frame) : frame;
+        std::vector<uint8_t> seen = frame;
+        const auto input = bits == 16 ? To16(frame) : bits == 8 ? To8(frame, seen) : frame;
+        file.sources.push_back(seen);
         writer.write(slot, input.data(), input.size());
     }
     writer.close();
@@ -84,6 +114,8 @@ TEST(Compressors, PeersDecodeEveryFrameOfEveryCompressor) {
         {"MSVC", 32, "msvideo1", 30}, {"CRAM", 16, "msvideo1", 30}, {"DIB ", 32, "rawvideo", 99},
         {"ZMBV", 32, "zmbv", 99},     {"ZMBV", 16, "zmbv", 30},     {"MJPG", 32, "mjpeg", 30},
         {"FFV1", 32, "ffv1", 99},     {"qvsc", 32, "h264", 99},     {"qvsc", 16, "h264", 30},
+        {"qvsc", 8, "h264", 99},      {"MSVC", 8, "msvideo1", 30},  {"ZMBV", 8, "zmbv", 99},
+        {"DIB ", 8, "rawvideo", 99},
     };
     const int width = 160, height = 120;
     for (const Case& c : cases) {
