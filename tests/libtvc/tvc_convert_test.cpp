@@ -2,8 +2,11 @@
 // tools and by dvdauthor.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tvc.h"
 #include "tvc_fixtures.h"
@@ -240,6 +243,27 @@ TEST(Progress, ReachesTheListTotalsAndTellsEveryStage) {
     EXPECT_EQ(final.status, TVC_PROGRESS_FRAMES);
     EXPECT_EQ(final.frames, frames);
     EXPECT_EQ(final.samples, samples);
+}
+
+TEST(Abort, FromAnotherThread) {
+    TempDir dir;
+    ConversionHarness h;
+    h.videoFiles = {Clip({Codec::MsVideo1, 96, 72, 30, 10, false})};
+    h.output = dir.file("out.mpg");
+    std::atomic<TvcHandle> running{nullptr};
+    h.duringConversion = [&](TvcHandle c) { running = c; };
+    std::thread stopper([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!running && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (running)
+            TvcAbort(running);
+    });
+    EXPECT_EQ(h.run(), 0);
+    stopper.join();
+    EXPECT_EQ(h.lastError, TVC_ERR_ABORTED);
+    EXPECT_LT(h.pictures, 300);
+    EXPECT_FALSE(std::filesystem::exists(h.output));
 }
 
 TEST(Abort, StopsAndLeavesNoFile) {
