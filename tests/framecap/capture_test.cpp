@@ -480,6 +480,7 @@ TEST(CaptureRun, OptimalFrameRateIsMeasured) {
     Server(24);
     Capture c;
     ASSERT_EQ(GrabSetOptimalCaptureFrameRate(c.h, 1), 1);
+    ASSERT_EQ(GrabSetBoostPriority(c.h, 1), 1);  // best effort: never a reason to fail
     ASSERT_EQ(GrabStartCapture(c.h), 1);
     ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 1; }));
     ASSERT_TRUE(c.stopAndWait());
