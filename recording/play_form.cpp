@@ -104,11 +104,11 @@ void TplayForm::enterTimerTimer() {
             if (finished_)
                 return;
         }
+        MovePointer(500, 500);
     } catch (const std::exception& e) {
         fail(e.what());
         return;
     }
-    MovePointer(500, 500);
     clickIndex = 0;
     ShowTaskbar(false);
     try {
