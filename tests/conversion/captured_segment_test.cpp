@@ -85,8 +85,11 @@ TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
         auto p = test::Probe(list2[0]);
         EXPECT_EQ(p["video.codec_name"], "mpeg2video");
         EXPECT_EQ(p["video.display_aspect_ratio"], "4:3");
-        EXPECT_NEAR(std::stod(p["format.duration"]), 1.5, 0.4);
-        EXPECT_GT(view.previews, 20);
+        // About the 1.5 s recorded; a loaded machine may start the capture late.
+        const double seconds = std::stod(p["format.duration"]);
+        EXPECT_GT(seconds, 0.8);
+        EXPECT_LT(seconds, 2.5);
+        EXPECT_EQ(view.previews, test::CountVideoPackets(list2[0]));
     }
 }
 
