@@ -23,6 +23,7 @@ struct PipeSourceData {
     size_t pos = 0;
     size_t len = 0;
     bool eof = false;
+    off_t delivered = 0;
 };
 
 // Refills the buffer; a few large reads, so the tool is not stopped for every block.
@@ -62,6 +63,7 @@ int PipeRead(burn::burn_source* s, unsigned char* out, int size) {
         d.pos += n;
         done += static_cast<int>(n);
     }
+    d.delivered += done;
     return done;
 }
 
@@ -90,7 +92,7 @@ BurnLibrary::BurnLibrary() {
         if (!burn::burn_initialize())
             throw std::runtime_error("The disc writing library could not be started.");
         // Messages are queued for us to read; the library prints nothing itself.
-        burn::burn_msgs_set_severities(const_cast<char*>("ALL"), const_cast<char*>("NEVER"),
+        burn::burn_msgs_set_severities(const_cast<char*>("WARNING"), const_cast<char*>("NEVER"),
                                        const_cast<char*>("slidora: "));
     }
     ++g_libraryUsers;
@@ -133,6 +135,15 @@ std::vector<BurnMessage> TakeBurnMessages(const char* minimumSeverity) {
         out.push_back(std::move(m));
     }
     return out;
+}
+
+off_t PipeSourceDelivered(burn::burn_source* source) {
+    return static_cast<PipeSourceData*>(source->data)->delivered;
+}
+
+bool PipeSourceFellShort(burn::burn_source* source) {
+    auto& d = *static_cast<PipeSourceData*>(source->data);
+    return d.eof && d.delivered < d.size;
 }
 
 BurnSourcePtr MakePipeSource(int fd, off_t size) {

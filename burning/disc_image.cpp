@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -418,6 +419,8 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
 
     auto toolFailed = [&](int exitCode) {
         std::string why = LastLine(tool->errorOutput());
+        if (why.empty() && tool->termSignal() != 0)
+            why = std::string("ended by ") + strsignal(tool->termSignal());
         fail(FileErrorOf(kSourceFileError, static_cast<uint32_t>(exitCode),
                          "genisoimage could not read the DVD folder" + (why.empty() ? "" : ": " + why) + " ",
                          job.rootDir));
@@ -470,7 +473,8 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
     }
     BurnSourcePtr fifo;
     if (size_t bytes = target.bufferBytes(); bytes > 0) {
-        fifo.reset(burn::burn_fifo_source_new(source.get(), 2048, static_cast<int>(bytes / 2048), 0));
+        // Flag 1: both our sources deliver any amount per call, so the fifo reads in large pieces.
+        fifo.reset(burn::burn_fifo_source_new(source.get(), 2048, static_cast<int>(bytes / 2048), 1));
         if (!fifo) {
             fail(FileErrorOf(kSourceFileError, 0, "No memory for the write buffer ", job.rootDir));
             return false;
@@ -506,9 +510,33 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
         return false;
     }
 
-    burn::burn_disc_write(opts.get(), layout.disc());
+    // libburn refuses a new write while the worker of the last one is still winding down, which takes a
+    // moment after a cancel. Try again for a while; other refusals are reported below.
+    constexpr int kStillGoingOn = 0x20102;
+    std::vector<BurnMessage> early;
+    for (int attempt = 0;; ++attempt) {
+        burn::burn_disc_write(opts.get(), layout.disc());
+        if (burn::burn_drive_get_status(drive, nullptr) != burn::BURN_DRIVE_IDLE)
+            break;
+        early = TakeBurnMessages("SORRY");
+        bool busy = std::any_of(early.begin(), early.end(),
+                                [](const BurnMessage& m) { return m.code == kStillGoingOn; });
+        if (!busy || attempt >= 100 || abort_)
+            break;
+        early.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     auto lastProgress = std::chrono::steady_clock::now();
     burn::burn_progress progress{};
+    // The drive can still read idle for a moment after burn_disc_write() returned (seen right after a
+    // cancelled write): wait, bounded, until the write shows, or the pipe was read to its end.
+    auto pipeDone = [&] {
+        return !job.cacheImage && PipeSourceDelivered(source.get()) >= static_cast<off_t>(job.imageBytes);
+    };
+    for (auto start = std::chrono::steady_clock::now();
+         burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_IDLE && !pipeDone() &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5);)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_SPAWNING)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
@@ -592,16 +620,17 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
     }
     if (abort_)
         return false;
-    if (tool && !job.cacheImage) {
-        if (exitCode != 0)
-            return toolFailed(exitCode);
-        reportWarnings();
-    }
     if (cancelSent)
         return false;  // stalled: already reported
+    // The tool's own failure comes first; a tool cut off by the pipe is a consequence of a failed write.
+    bool toolCutOff = tool && !job.cacheImage && exitCode != 0 && tool->termSignal() == SIGPIPE;
+    if (tool && !job.cacheImage && exitCode != 0 && !(toolCutOff && !wroteWell))
+        return toolFailed(exitCode);
     if (!wroteWell) {
         bool reported = false;
-        for (const auto& m : TakeBurnMessages("SORRY")) {
+        auto messages = TakeBurnMessages("SORRY");
+        messages.insert(messages.begin(), early.begin(), early.end());
+        for (const auto& m : messages) {
             if (imageFile && m.osErrno != 0)
                 fail(FileErrorOf(kOutputFileError, static_cast<uint32_t>(m.osErrno),
                                  std::string(std::strerror(m.osErrno)) + ": ", m.text));
@@ -612,6 +641,20 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
         if (!reported)
             fail(DeviceError(0, "The write did not complete.", ""));
         return false;
+    }
+    if (tool && !job.cacheImage) {
+        reportWarnings();
+        // Success means every byte of the image went through; anything less must not be kept.
+        if (!pipeDone()) {
+            fail(DeviceError(0, "The write ended before the whole image was written.", ""));
+            return false;
+        }
+        if (PipeSourceFellShort(source.get())) {
+            fail(FileErrorOf(kSourceFileError, 0,
+                             "The DVD folder changed while it was written: the image came out short ",
+                             job.rootDir));
+            return false;
+        }
     }
     return true;
 }

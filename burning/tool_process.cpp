@@ -113,6 +113,7 @@ bool ToolProcess::exited(int& exitCode) {
         if (r == 0 || (r < 0 && errno == EINTR))
             return false;
         status_ = r == pid_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        signal_ = r == pid_ && WIFSIGNALED(st) ? WTERMSIG(st) : 0;
         pid_ = -1;
     }
     exitCode = status_;
@@ -129,6 +130,7 @@ int ToolProcess::wait(int timeoutMs) {
         if (r == pid_) {
             pid_ = -1;
             status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
             return status_;
         }
         if (r < 0 && errno != EINTR) {

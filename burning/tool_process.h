@@ -26,6 +26,8 @@ class ToolProcess {
     // Waits at most timeoutMs for the tool to end; returns its exit code, or -1 when it timed out (it is
     // then killed) or died by a signal.
     int wait(int timeoutMs);
+    // The signal that ended the tool, 0 when it exited by itself.
+    int termSignal() const { return signal_; }
     // What the tool wrote to standard error so far.
     std::string errorOutput() const;
 
@@ -34,6 +36,7 @@ class ToolProcess {
     int out_ = -1;
     int err_ = -1;
     int status_ = -1;
+    int signal_ = 0;
 };
 
 // Runs argv to its end within timeoutMs and returns its standard output; exitCode gets the exit code
