@@ -59,11 +59,12 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
 int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out) {
     form.setBatchOutput(out);
     std::error_code error;
-    // The job never changes the current directory, but the fields should read the same from anywhere.
     auto absolute = [&](const std::string& path) {
         auto full = std::filesystem::absolute(path, error);
         return error ? path : full.lexically_normal().string();
     };
+    // Resolved now: a stage may change the current directory while the job runs.
+    const std::string iso = options.isoFile.empty() ? std::string() : absolute(options.isoFile);
     form.setPresentationText(absolute(options.presentation));
     form.setModeText(options.mode);
     form.setAspectText(options.aspect);
@@ -90,7 +91,6 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
         std::fprintf(out, "Error: This build of Slidora cannot write disc images.\n");
         return 1;
     }
-    const std::string iso = absolute(options.isoFile);
     std::fprintf(out, "== Writing the disc image %s\n", iso.c_str());
     std::fflush(out);
     std::string message;

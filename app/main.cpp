@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     Translations translations(programFolder + "translations");
     JobEnvironment environment{GetAppDataFolder, [programFolder] { return programFolder; }, ShowTaskbar};
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
+    RouteStageMessages([&form](const std::string& text) { form.showMessage(text); }, batch.has_value());
     form.show();
     if (batch) {
         return RunBatch(form, *batch, MakeDvdImageWriter(), stdout);

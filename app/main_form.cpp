@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -403,11 +404,21 @@ void TmainForm::processEvents() {
 }
 
 void TmainForm::reportStatus(const std::string& text) {
-    // Silent in the window; batch mode prints it.
-    if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "== %s\n", text.c_str());
-        std::fflush(batchOut_);
+    // Silent in the window; batch mode prints it, a run of counters of one kind ("Frame: 12, ...") at
+    // most once a second.
+    if (batchOut_ == nullptr) {
+        return;
     }
+    const std::string word = text.substr(0, text.find(' '));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool counter = !word.empty() && word.back() == ':';
+    if (counter && word == lastStatusWord_ && now - lastStatusPrinted_ < 1000) {
+        return;
+    }
+    lastStatusWord_ = word;
+    lastStatusPrinted_ = now;
+    std::fprintf(batchOut_, "== %s\n", text.c_str());
+    std::fflush(batchOut_);
 }
 
 }  // namespace slidora

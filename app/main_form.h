@@ -98,6 +98,8 @@ class TmainForm : public QMainWindow, public JobWindow {
     JobData data_;
     std::FILE* batchOut_ = nullptr;
     int batchMessages_ = 0;
+    std::string lastStatusWord_;    // batch: first word of the last printed status line
+    qint64 lastStatusPrinted_ = 0;  // batch: when it was printed (ms since the epoch)
     bool jobRunning_ = false;
     bool closeAfterJob_ = false;
     bool busy_ = false;

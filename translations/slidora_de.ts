@@ -119,5 +119,13 @@
         <source>Turns a presentation into a video DVD.</source>
         <translation>Wandelt eine Präsentation in eine Video-DVD um.</translation>
     </message>
+    <message>
+        <source>Cannot load FFmpeg DLLs!</source>
+        <translation>Die FFmpeg-Bibliotheken können nicht geladen werden!</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
 </context>
 </TS>

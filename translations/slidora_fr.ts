@@ -119,5 +119,13 @@
         <source>Turns a presentation into a video DVD.</source>
         <translation>Transforme une présentation en DVD vidéo.</translation>
     </message>
+    <message>
+        <source>Cannot load FFmpeg DLLs!</source>
+        <translation>Impossible de charger les bibliothèques FFmpeg !</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
 </context>
 </TS>

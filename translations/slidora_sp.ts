@@ -119,5 +119,13 @@
         <source>Turns a presentation into a video DVD.</source>
         <translation>Convierte una presentación en un DVD de vídeo.</translation>
     </message>
+    <message>
+        <source>Cannot load FFmpeg DLLs!</source>
+        <translation>¡No se pueden cargar las bibliotecas de FFmpeg!</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Error</translation>
+    </message>
 </context>
 </TS>

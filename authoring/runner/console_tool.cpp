@@ -153,7 +153,7 @@ std::string ShellQuote(const std::string& text) {
 }
 
 std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLimitMs,
-                           const ToolEnvironment& environment) {
+                           const ToolEnvironment& environment, const std::string& workingDirectory) {
     std::string shellCommand = commandLine;
     const std::string prefix = kShellPrefix;
     if (shellCommand.compare(0, prefix.size(), prefix) == 0) {
@@ -184,6 +184,9 @@ std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLim
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 2);
+    if (!workingDirectory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A group of its own, so that a time-out ends the shell and everything it started.

@@ -67,7 +67,11 @@ class MainFormTest : public ::testing::Test {
             }
             return RecordingOutcome{true, 2};
         };
-        stages.convertSegment = [](int, JobContext&) {};
+        stages.convertSegment = [](int, JobContext& context) {
+            for (int frame = 1; frame <= 50; ++frame) {
+                context.view.reportStatus("Frame: " + std::to_string(frame) + ", Sample: 0");
+            }
+        };
         stages.runAuthoring = [](JobContext& context) {
             context.Memo2.append("INFO: Scanning " + context.settings.WorkDir +
                                  "dvd/VIDEO_TS/VTS_01_0.IFO\r\n");
@@ -325,6 +329,14 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
         for (const auto& line : c.printed) {
             EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
         }
+        // A stage's counters are thinned out; everything else is printed.
+        std::size_t counters = 0;
+        for (auto at = text.find("== Frame:"); at != std::string::npos; at = text.find("== Frame:", at + 1)) {
+            ++counters;
+        }
+        const bool converted = c.presentation == presentation;
+        EXPECT_LE(counters, converted ? 6u : 0u) << c.name;
+        EXPECT_GE(counters, converted ? 1u : 0u) << c.name;
         if (!c.iso.empty()) {
             ASSERT_EQ(written.size(), 2u) << c.name;
             EXPECT_EQ(written[0], appData + "/quillmark/slidora/dvd");

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTranslator>
 #include <set>
 
 #include "app_paths.h"
@@ -25,17 +26,23 @@ class TranslationsTest : public ::testing::Test {
     // The catalogues as the build lays them beside the program.
     static std::string Folder() { return ProgramFolderOf(ProgramFile()) + "translations"; }
 
-    // Every literal the program translates, read from its sources.
+    // Every literal the program translates, read from the sources of the shell and the stages.
     static std::set<std::string> TranslatedLiterals() {
         std::set<std::string> literals;
         QRegularExpression call(QStringLiteral(R"(\bTr\(\s*"((?:[^"\\]|\\.)*)\")"));
-        for (const auto& entry : std::filesystem::directory_iterator(SLIDORA_APP_SOURCE_DIR)) {
-            if (entry.path().extension() != ".cpp") {
+        for (const char* folder : {"app", "recording", "conversion", "authoring", "burning"}) {
+            const auto root = std::filesystem::path(SLIDORA_SOURCE_DIR) / folder;
+            if (!std::filesystem::is_directory(root)) {
                 continue;
             }
-            QString source = QString::fromStdString(test::ReadFile(entry.path()));
-            for (auto it = call.globalMatch(source); it.hasNext();) {
-                literals.insert(it.next().captured(1).toStdString());
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+                if (entry.path().extension() != ".cpp") {
+                    continue;
+                }
+                QString source = QString::fromStdString(test::ReadFile(entry.path()));
+                for (auto it = call.globalMatch(source); it.hasNext();) {
+                    literals.insert(it.next().captured(1).toStdString());
+                }
             }
         }
         return literals;
@@ -47,10 +54,12 @@ TEST_F(TranslationsTest, EveryCatalogueTranslatesEveryText) {
     ASSERT_GE(literals.size(), 20u);
     ASSERT_TRUE(literals.count("DVD creation failed."));
     for (std::string code : {"fr", "sp", "de"}) {
-        Translations translations(Folder());
-        ASSERT_TRUE(translations.select(code)) << code;
+        QTranslator catalogue;
+        ASSERT_TRUE(
+            catalogue.load(QString::fromStdString("slidora_" + code), QString::fromStdString(Folder())));
         for (const auto& literal : literals) {
-            EXPECT_NE(Tr(literal.c_str()).toStdString(), literal) << code << ": " << literal;
+            EXPECT_FALSE(catalogue.translate(kTranslationContext, literal.c_str()).isEmpty())
+                << code << " lacks: " << literal;
         }
     }
 }

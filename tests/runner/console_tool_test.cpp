@@ -98,6 +98,17 @@ TEST(RunConsoleTool, InputRedirectionAndSilentTool) {
     EXPECT_EQ(RunConsoleTool(Shell("cat"), 10000), "");
 }
 
+TEST(RunConsoleTool, WorkingDirectoryIsTheToolsOnly) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "work dir");
+    const auto before = std::filesystem::current_path();
+    EXPECT_EQ(RunConsoleTool(Shell("pwd"), kNoTimeLimit, {}, (dir.path() / "work dir").string()),
+              (dir.path() / "work dir").string() + "\r\n");
+    EXPECT_EQ(std::filesystem::current_path(), before);
+    EXPECT_THROW(RunConsoleTool(Shell("pwd"), kNoTimeLimit, {}, (dir.path() / "absent").string()),
+                 std::system_error);
+}
+
 TEST(RunConsoleTool, MissingProgramGivesTheShellsMessage) {
     std::string out;
     ASSERT_NO_THROW(out = RunConsoleTool(Shell("no-such-tool-slidora -x dvd.xml")));

@@ -1,0 +1,88 @@
+// The whole program in batch mode on a private display: a PowerPoint file made by LibreOffice from a
+// small flat presentation is recorded, converted, authored and written to a disc image.
+#include <gtest/gtest.h>
+
+#include "app_test_support.h"
+#include "console_tool.h"
+#include "xvfb_server.h"
+
+namespace slidora {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Two slides without animations, each with its own background colour and a line of text.
+const char* const kFlatPresentation = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="21cm"/></style:page-layout>
+  <style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#1f4e79"/></style:style>
+  <style:style style:name="dp2" style:family="drawing-page"><style:drawing-page-properties draw:fill="solid" draw:fill-color="#7a1f1f"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body><office:presentation>
+  <draw:page draw:name="one" draw:style-name="dp1" draw:master-page-name="Default">
+   <draw:frame svg:x="2cm" svg:y="8cm" svg:width="24cm" svg:height="4cm"><draw:text-box><text:p>First slide</text:p></draw:text-box></draw:frame>
+  </draw:page>
+  <draw:page draw:name="two" draw:style-name="dp2" draw:master-page-name="Default">
+   <draw:frame svg:x="2cm" svg:y="8cm" svg:width="24cm" svg:height="4cm"><draw:text-box><text:p>Second slide</text:p></draw:text-box></draw:frame>
+  </draw:page>
+ </office:presentation></office:body>
+</office:document>
+)";
+
+TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    WriteFile(temp.path() / "talk.fodp", kFlatPresentation);
+    const ToolEnvironment environment{{"DISPLAY", server.display()},
+                                      {"QT_QPA_PLATFORM", "xcb"},
+                                      {"XDG_DATA_HOME", temp.str("data")},
+                                      {"XDG_CONFIG_HOME", temp.str("config")},
+                                      {"LANGUAGE", "en"},
+                                      {"HOME", temp.str()}};
+    const std::string convert = RunConsoleTool(
+        std::string(kShellPrefix) + "soffice --headless --norestore -env:UserInstallation=file://" +
+            ShellQuote(temp.str("profile")) + " --convert-to pptx --outdir " + ShellQuote(temp.str()) + " " +
+            ShellQuote(temp.str("talk.fodp")) + " 2>&1",
+        120000, environment);
+    ASSERT_TRUE(std::filesystem::exists(temp.path() / "talk.pptx")) << convert;
+
+    const std::string out = RunConsoleTool(std::string(kShellPrefix) + "cd " + ShellQuote(temp.str()) +
+                                               " && " + ShellQuote(SLIDORA_PROGRAM) +
+                                               " --convert talk.pptx --mode PAL --aspect 16:9 --iso out.iso "
+                                               "2>/dev/null; echo \"exit=$?\"",
+                                           240000, environment);
+    ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    for (const std::string& printed : std::vector<std::string>{
+             "== Converting segment 2 of 2", "log| INFO: Scanning ",
+             "Question: SLIDORA will start to burn DVD.", "== Disc image written: " + temp.str("out.iso")}) {
+        EXPECT_NE(out.find(printed), std::string::npos) << printed << "\n" << out;
+    }
+
+    const std::string root = temp.str("data/quillmark/slidora");
+    for (const char* segment : {"/mpg/1.mpg", "/mpg/2.mpg"}) {
+        EXPECT_GT(std::filesystem::file_size(root + segment), 10000u) << segment;
+    }
+    // The title set's video attributes carry the chosen standard and aspect: PAL (1) and 16:9 (3).
+    const std::string ifo = ReadFile(root + "/dvd/VIDEO_TS/VTS_01_0.IFO");
+    ASSERT_GT(ifo.size(), 0x200u);
+    const auto attributes = static_cast<unsigned char>(ifo[0x200]);
+    EXPECT_EQ((attributes >> 4) & 3, 1) << "TV standard";
+    EXPECT_EQ((attributes >> 2) & 3, 3) << "aspect";
+    // The image is an ISO 9660 volume.
+    const std::string iso = ReadFile(temp.path() / "out.iso");
+    ASSERT_GT(iso.size(), 0x8006u);
+    EXPECT_EQ(iso.substr(0x8001, 5), "CD001");
+}
+
+}  // namespace
+}  // namespace slidora
