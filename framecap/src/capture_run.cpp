@@ -220,6 +220,7 @@ void CaptureRun::setState(int32_t state) {
 }
 
 void CaptureRun::fail(int32_t error) {
+    runError_ = error;
     owner_.lastError = error;
 }
 
@@ -395,16 +396,17 @@ void CaptureRun::captureMain() {
     x.reset();
     if (rectangleThread_.joinable())
         rectangleThread_.join();
-    if (output_ == 1 && framesWritten_ && !silentEnd_ && owner_.lastError == GRAB_ERR_NONE && file_) {
+    if (output_ == 1 && framesWritten_ && !silentEnd_ && runError_ == GRAB_ERR_NONE && file_) {
         if (const int32_t error = file_->moveToOutput())
             fail(error);
     }
-    if (!silentEnd_) {
-        const int32_t error = owner_.lastError;
-        if (error != GRAB_ERR_NONE)
-            if (GrabErrorCallback callback = callbacks_.error)
-                callback(error, callbacks_.errorUser);
-    }
+    const int32_t error = runError_;
+    if (!silentEnd_ && error != GRAB_ERR_NONE)
+        if (GrabErrorCallback callback = callbacks_.error)
+            callback(error, callbacks_.errorUser);
+    // A host call made meanwhile has cleared the object's error; the capture's own one is what it ended with.
+    if (error != GRAB_ERR_NONE)
+        owner_.lastError = error;
     setState(GRAB_STATE_IDLE);
     {
         std::lock_guard lock(endedLock_);

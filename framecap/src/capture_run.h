@@ -141,6 +141,9 @@ class CaptureRun {
     // The pending request as one value, so a pause or resume can never overwrite a stop or abort.
     static constexpr int32_t kNoRequest = -1, kPause = 0, kStop = 1, kAbort = 2;
     std::atomic<int32_t> request_{kNoRequest};
+    // The capture's own failure: the object's last error is cleared by every host call, so the end of the
+    // capture (no final file, the error callback) goes by this one.
+    std::atomic<int32_t> runError_{0};
     std::atomic<int32_t> abort_{0};  // also the cancel flag of the completion
     std::atomic<int32_t> silentEnd_{0};
     std::atomic<int32_t> rectangleQuit_{0};

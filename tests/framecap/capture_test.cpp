@@ -640,7 +640,8 @@ TEST(CaptureRun, LostDisplayEndsTheCaptureWithResourceError) {
     ASSERT_EQ(GrabStartCapture(c.h), 1);
     ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 2; }));
     server.reset();
-    ASSERT_TRUE(WaitUntil([&] { return c.idle(); }));
+    // Calls of the host meanwhile clear the object's error; the capture's own failure must survive them.
+    ASSERT_TRUE(WaitUntil([&] { return GrabSetRecordCursor(c.h, 1) && c.idle(); }));
     EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
     ASSERT_TRUE(WaitUntil([&] { return States(0).size() >= 4; }, 2s));
     EXPECT_EQ(States(0), (std::vector<int32_t>{1, 2, 4, 8}));
