@@ -139,6 +139,7 @@ class AviCaptureFile : public CaptureFile {
     }
 
     int32_t complete(AudioRecorder* recorder, const std::atomic<int32_t>& cancel) override {
+        cancel_ = &cancel;
         release();
         if (releaseError_)
             return releaseError_;
@@ -195,6 +196,10 @@ class AviCaptureFile : public CaptureFile {
 
     int32_t moveToOutput() override {
         writer_.reset();
+        // An abort that arrived while completing (a cancelled conversion sets no error) still discards the
+        // recording: no output file, and the capture file goes with the run.
+        if (cancel_ && cancel_->load())
+            return GRAB_ERR_NONE;
         struct stat st {};
         if (::stat(captureName_.c_str(), &st) != 0 || captureName_ == settings_.outputFileName)
             return GRAB_ERR_FINISH;
@@ -208,6 +213,7 @@ class AviCaptureFile : public CaptureFile {
     std::unique_ptr<FrameWriter> writer_;
     int32_t releaseError_ = 0;
     bool framesWritten_ = false;
+    const std::atomic<int32_t>* cancel_ = nullptr;  // the run's abort flag, which outlives this file
 };
 
 }  // namespace

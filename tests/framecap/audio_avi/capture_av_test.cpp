@@ -151,6 +151,16 @@ TEST_F(CaptureAv, AbortDuringCompletionLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(output_));
 }
 
+TEST_F(CaptureAv, AbortWhileConvertingLeavesNoFileAndNoError) {
+    // The conversion to MP3 is cancelled: no error is set, and the recording is still discarded.
+    const WaveFormat mp3 = MakeAudioFormat(0x55, 22050, 1, 64000);
+    ASSERT_TRUE(GrabSetAviAudioFormat(capture_, reinterpret_cast<const GrabWaveFormatEx*>(mp3.bytes.data())));
+    abortTarget = capture_;
+    ASSERT_TRUE(GrabSetStateChangeCallback(capture_, AbortWhenStopping, 0));
+    Capture(2s);
+    EXPECT_FALSE(std::filesystem::exists(output_));
+}
+
 TEST_F(CaptureAv, ApplicationAudioIsInterleavedAsHandedOver) {
     ASSERT_TRUE(GrabSetAudioSource(capture_, 2));
     ASSERT_TRUE(GrabStartCapture(capture_));
