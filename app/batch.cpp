@@ -58,6 +58,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
 
 int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out) {
     form.setBatchOutput(out);
+    form.setBatchBurnAnswer(options.isoFile.empty() ? "Cancel"
+                                                    : "Cancel (the disc image is written instead)");
     std::error_code error;
     auto absolute = [&](const std::string& path) {
         auto full = std::filesystem::absolute(path, error);

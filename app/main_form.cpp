@@ -365,7 +365,7 @@ void TmainForm::showError(const std::string& text) {
 
 bool TmainForm::confirmBurn(const std::string& text) {
     if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "Question: %s -> Cancel\n", text.c_str());
+        std::fprintf(batchOut_, "Question: %s -> %s\n", text.c_str(), batchBurnAnswer_.c_str());
         std::fflush(batchOut_);
         return false;
     }

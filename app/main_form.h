@@ -34,6 +34,8 @@ class TmainForm : public QMainWindow, public JobWindow {
 
     // Batch mode: messages and status lines go to `out` and the burn question is answered with Cancel.
     void setBatchOutput(std::FILE* out);
+    // What batch mode prints as its answer to the burn question (the answer itself is always Cancel).
+    void setBatchBurnAnswer(const std::string& answer) { batchBurnAnswer_ = answer; }
     // Messages and errors printed in batch mode so far.
     int batchMessages() const { return batchMessages_; }
 
@@ -98,6 +100,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     JobData data_;
     std::FILE* batchOut_ = nullptr;
     int batchMessages_ = 0;
+    std::string batchBurnAnswer_ = "Cancel";
     std::string lastStatusWord_;    // batch: first word of the last printed status line
     qint64 lastStatusPrinted_ = 0;  // batch: when it was printed (ms since the epoch)
     bool jobRunning_ = false;

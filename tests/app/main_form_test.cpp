@@ -309,7 +309,12 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
          true,
          1,
          {"Message: The PowerPoint file does not exist"}},
-        {"image written", presentation, "out.iso", true, 0, {"== Disc image written: "}},
+        {"image written",
+         presentation,
+         "out.iso",
+         true,
+         0,
+         {"-> Cancel (the disc image is written instead)", "== Disc image written: "}},
         {"image failed", presentation, "out.iso", false, 1, {"Error: no space left"}},
     };
     for (const auto& c : cases) {
