@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -49,6 +50,25 @@ std::string TempFolder() {
     return (t && *t) ? t : "/tmp";
 }
 
+constexpr const char* kProfilePrefix = "slidora-office-";
+
+// Profiles whose owning program died without ending its office (killed, crashed) are removed by the next
+// start. A folder counts as stale only when its owner file names a process that no longer exists.
+void RemoveStaleProfiles(const std::string& tempFolder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tempFolder, ec)) {
+        if (entry.path().filename().string().rfind(kProfilePrefix, 0) != 0)
+            continue;
+        std::ifstream owner(entry.path() / "owner");
+        long pid = 0;
+        if (!(owner >> pid) || pid <= 0)
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
 }  // namespace
 
 OfficeProcess::OfficeProcess() {
@@ -59,12 +79,14 @@ OfficeProcess::OfficeProcess() {
     const fs::path real = fs::canonical(soffice, ec);
     programFolder_ = ec ? fs::path(soffice).parent_path().string() : real.parent_path().string();
 
-    std::string templ = TempFolder() + "/slidora-office-XXXXXX";
+    RemoveStaleProfiles(TempFolder());
+    std::string templ = TempFolder() + "/" + kProfilePrefix + "XXXXXX";
     if (!mkdtemp(templ.data())) {
         throw std::runtime_error("cannot create a profile folder for LibreOffice: " +
                                  std::string(strerror(errno)));
     }
     profileDir_ = templ;
+    std::ofstream(profileDir_ + "/owner") << getpid() << "\n";
     static std::atomic<int> counter{0};
     const std::string pipeName = "slidora_" + std::to_string(getpid()) + "_" + std::to_string(counter++) +
                                  "_" + fs::path(profileDir_).filename().string().substr(15);

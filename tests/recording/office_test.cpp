@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,7 +152,29 @@ TEST_F(OfficeTest, OfficeMissingFromPathCannotStart) {
 }
 
 TEST_F(OfficeTest, EndingTheOfficeLeavesNoProcessOrProfile) {
+    // A profile left by a program that died is removed by the next start; one whose owner lives, or
+    // whose owner is unknown, is not touched.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    waitpid(dead, nullptr, 0);
+    const std::pair<std::string, std::string> profiles[] = {
+        {tempFolder_ + "/slidora-office-dead", std::to_string(dead)},
+        {tempFolder_ + "/slidora-office-live", std::to_string(getpid())},
+        {tempFolder_ + "/slidora-office-unknown", ""},
+    };
+    for (const auto& [dir, owner] : profiles) {
+        fs::create_directories(dir + "/user");
+        if (!owner.empty())
+            std::ofstream(dir + "/owner") << owner << "\n";
+    }
     auto second = StartPresentationOffice();
+    EXPECT_FALSE(fs::exists(profiles[0].first));
+    EXPECT_TRUE(fs::exists(profiles[1].first));
+    EXPECT_TRUE(fs::exists(profiles[2].first));
+    fs::remove_all(profiles[1].first);
+    fs::remove_all(profiles[2].first);
+
     second->openPresentation(Path("plain", ".odp"));
     EXPECT_GE(test::OurOfficeProcesses(tempFolder_).size(), 2u);  // ours and the suite's
     second.reset();
