@@ -121,12 +121,8 @@ void ConversionRun::convert() {
     SourcePicture next;
     const double fps = av_q2d(format_.frameRate());
     while (video.next(next)) {
-        if (picture) {
-            emitUntil(next.time, *picture, writer);
-            const int64_t due =
-                av_rescale_q(videoFrames_, av_inv_q(format_.frameRate()), AVRational{1, format_.sampleRate});
-            writeAudioUntil(due, writer, audio, false);
-        }
+        if (picture)
+            emitUntil(next.time, *picture, writer, audio);
         if (!picture || !next.sameAsPrevious) {
             if (!picture) {
                 picture = writer.makeVideoFrame();
@@ -138,9 +134,9 @@ void ConversionRun::convert() {
     }
     if (!picture)
         throw Error(TVC_ERR_NO_VIDEO, "there is no picture to convert");
-    emitUntil(video.endTime(), *picture, writer);
+    emitUntil(video.endTime(), *picture, writer, audio);
     if (videoFrames_ == 0)
-        emitUntil((0.5 + 1e-9) / fps, *picture, writer);
+        emitUntil((0.5 + 1e-9) / fps, *picture, writer, audio);
     const int64_t total =
         av_rescale_q(videoFrames_, av_inv_q(format_.frameRate()), AVRational{1, format_.sampleRate});
     writeAudioUntil(total, writer, audio, true);
@@ -148,7 +144,7 @@ void ConversionRun::convert() {
     tellProgress(TVC_PROGRESS_FRAMES);
 }
 
-void ConversionRun::emitUntil(double seconds, AVFrame& picture, DvdWriter& writer) {
+void ConversionRun::emitUntil(double seconds, AVFrame& picture, DvdWriter& writer, AudioFeed& audio) {
     const double fps = av_q2d(format_.frameRate());
     // Picture n stands for the time [n, n+1) / fps; it shows what is on screen at its middle.
     while ((videoFrames_ + 0.5) / fps <= seconds + 1e-9) {
@@ -162,6 +158,10 @@ void ConversionRun::emitUntil(double seconds, AVFrame& picture, DvdWriter& write
         }
         writer.writeVideo(picture, videoFrames_);
         ++videoFrames_;
+        // Sound keeps pace with every picture, so the multiplexer never holds a long run of one stream.
+        const int64_t due =
+            av_rescale_q(videoFrames_, av_inv_q(format_.frameRate()), AVRational{1, format_.sampleRate});
+        writeAudioUntil(due, writer, audio, false);
         checkAbort();
     }
 }

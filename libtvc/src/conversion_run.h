@@ -28,7 +28,7 @@ class ConversionRun : public RunHooks {
 
   private:
     void convert();
-    void emitUntil(double seconds, AVFrame& picture, DvdWriter& writer);
+    void emitUntil(double seconds, AVFrame& picture, DvdWriter& writer, class AudioFeed& audio);
     void writeAudioUntil(int64_t samples, DvdWriter& writer, class AudioFeed& audio, bool pad);
     void tellProgress(int status);
     void checkAbort();
