@@ -224,6 +224,8 @@ std::vector<std::string> DiscImage::ImageCommand(bool printSize) const {
                                   volume_.VolumeId()};
     if (printSize)
         argv.push_back("-print-size");
+    // An image being written into the DVD folder itself must not end up inside the image.
+    argv.insert(argv.end(), {"-m", ".*.part-??????"});
     if (entries_.empty())
         return argv;
     fs::path root = fs::path(entries_.front().sourceDir).parent_path();

@@ -123,6 +123,19 @@ TEST_F(BurnEngineTest, BatchImageIsReadByPeersAndMatchesTheFolder) {
     }
 }
 
+TEST_F(BurnEngineTest, ImageWrittenIntoTheDvdFolderStaysOutOfTheImage) {
+    for (const std::string& folder : {dvd_, dvd_ + "/VIDEO_TS"}) {
+        SCOPED_TRACE(folder);
+        std::string iso = folder + "/self.iso";
+        std::string error;
+        ASSERT_TRUE(WriteDvdImage(dvd_, iso, error, nullptr)) << error;
+        std::string listing = test::RunOrThrow({"isoinfo", "-f", "-i", iso});
+        fs::remove(iso);
+        EXPECT_EQ(listing.find("SELF"), std::string::npos) << listing;
+        EXPECT_EQ(listing.find("PART"), std::string::npos) << listing;
+    }
+}
+
 TEST_F(BurnEngineTest, BatchFailuresSaySoAndLeaveNothing) {
     TempDir out("slidora-iso");
     fs::create_directory(out.path() + "/folder.iso");
