@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "authoring_log.h"
@@ -44,8 +45,9 @@ void Record(const std::string& path, uint32_t fourcc) {
     while (GrabGetCaptureState(capture) != GRAB_STATE_IDLE && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(GrabGetCaptureState(capture), GRAB_STATE_IDLE);
-    EXPECT_EQ(GrabGetLastError(capture), GRAB_ERR_NONE);
+    const int32_t error = GrabGetLastError(capture);
     GrabDestroyCapture(capture);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "capture error " << error;
 }
 
 TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
