@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "image_file_device.h"
+#include "image_verify.h"
 #include "iso9660_reader.h"
 #include "tool_process.h"
 
@@ -672,55 +673,14 @@ bool DiscImage::verify(const WriteJob& job, burn::burn_drive* drive) {
     };
     long count = static_cast<long>(job.files.size());
     push(VerifyStartEvent{count});
-    std::map<std::string, IsoFile> disc;
-    try {
-        for (auto& f : ListIsoFiles(read))
-            disc.emplace(Upper(f.path), std::move(f));
-    } catch (const std::exception&) {
-        // An unreadable directory leaves every file unreadable on the disc; reported one by one below.
-    }
-    constexpr size_t kChunk = 1 << 20;
-    std::vector<char> a(kChunk), b(kChunk);
-    long matched = 0;
-    for (long i = 0; i < count; ++i) {
-        if (abort_)
-            return false;
-        const DataItem& item = job.files[static_cast<size_t>(i)];
-        int status = kVerifyMatched;
-        auto it = disc.find(Upper(item.discPath));
-        int fd = open(item.sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
-        std::error_code ec;
-        uint64_t sourceSize = fs::file_size(item.sourcePath, ec);
-        if (fd < 0 || ec)
-            status = kVerifySourceUnreadable;
-        else if (it == disc.end())
-            status = kVerifyDiscUnreadable;
-        else if (it->second.size != sourceSize)
-            status = kVerifySizeMismatch;
-        else {
-            uint64_t sourceAt = 0;
-            for (const auto& [offset, length] : it->second.extents) {
-                for (uint64_t done = 0; done < length && status == kVerifyMatched;) {
-                    size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
-                    if (!read(offset + done, a.data(), n))
-                        status = kVerifyDiscUnreadable;
-                    else if (pread(fd, b.data(), n, static_cast<off_t>(sourceAt)) != static_cast<ssize_t>(n))
-                        status = kVerifySourceUnreadable;
-                    else if (std::memcmp(a.data(), b.data(), n) != 0)
-                        status = kVerifyContentMismatch;
-                    done += n;
-                    sourceAt += n;
-                    if (abort_)
-                        break;
-                }
-            }
-        }
-        if (fd >= 0)
-            close(fd);
-        if (status >= kVerifyMatched)
-            ++matched;
-        push(VerifyEvent{status, item, i + 1, count});
-    }
+    long matched = VerifyImageFiles(
+        job.files, read,
+        [this](int status, const DataItem& item, long index, long n) {
+            push(VerifyEvent{status, item, index, n});
+        },
+        [this] { return abort_.load(); });
+    if (matched < 0)
+        return false;
     push(VerifyCompleteEvent{matched, count});
     return matched == count;
 }

@@ -11,6 +11,7 @@
 #include "burn_messages.h"
 #include "dvd_fixture.h"
 #include "image_file_device.h"
+#include "image_verify.h"
 #include "iso9660_reader.h"
 #include "open_burner.h"
 
@@ -354,6 +355,86 @@ TEST_F(BurnEngineTest, IsoReaderRefusesDamagedImages) {
         c.damage(bad);
         EXPECT_THROW(ListIsoFiles(readerOf(bad)), std::runtime_error) << c.what;
     }
+}
+
+// Auto-verify on real image bytes, with one fault at a time: each must be named with its own status.
+TEST_F(BurnEngineTest, VerifyNamesEachKindOfFault) {
+    TempDir out("slidora-iso");
+    std::string iso = out.path() + "/v.iso";
+    std::string error;
+    ASSERT_TRUE(WriteDvdImage(dvd_, iso, error, nullptr)) << error;
+    const std::string good = test::ReadFile(iso);
+    auto readerOf = [](const std::string& bytes, uint64_t unreadableFrom) -> BlockReader {
+        return [&bytes, unreadableFrom](uint64_t offset, char* buf, size_t len) {
+            // One bad sector at unreadableFrom: a read touching it fails.
+            bool bad = unreadableFrom != UINT64_MAX && offset < unreadableFrom + 2048 &&
+                       offset + len > unreadableFrom;
+            if (bad || offset > bytes.size() || len > bytes.size() - offset)
+                return false;
+            std::memcpy(buf, bytes.data() + offset, len);
+            return true;
+        };
+    };
+    std::vector<IsoFile> layout = ListIsoFiles(readerOf(good, UINT64_MAX));
+    auto vob =
+        std::find_if(layout.begin(), layout.end(), [](const IsoFile& f) { return f.path.ends_with(".VOB"); });
+    ASSERT_NE(vob, layout.end());
+    const uint64_t vobAt = vob->extents.front().first;
+    std::vector<DataItem> files;
+    for (const auto& f : kTreeFiles)
+        files.push_back({true, "/VIDEO_TS/" + f, dvd_ + "/VIDEO_TS/" + f});
+    const size_t vobIndex = 4;  // VTS_01_1.VOB in kTreeFiles
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&, std::vector<DataItem>&, uint64_t&)> damage;
+        int status;  // of the VOB; every other file matches
+    } cases[] = {
+        {"intact", [](std::string&, std::vector<DataItem>&, uint64_t&) {}, kVerifyMatched},
+        {"a flipped byte", [&](std::string& s, std::vector<DataItem>&, uint64_t&) { s[vobAt + 5000] ^= 1; },
+         kVerifyContentMismatch},
+        {"an unreadable sector",
+         [&](std::string&, std::vector<DataItem>&, uint64_t& from) { from = vobAt + 4096; },
+         kVerifyDiscUnreadable},
+        {"a file missing from the disc",
+         [&](std::string&, std::vector<DataItem>& f, uint64_t&) {
+             f[vobIndex].discPath = "/VIDEO_TS/VTS_09_1.VOB";
+         },
+         kVerifyDiscUnreadable},
+        {"a source gone",
+         [&](std::string&, std::vector<DataItem>& f, uint64_t&) { f[vobIndex].sourcePath += ".gone"; },
+         kVerifySourceUnreadable},
+        {"a source of another size",
+         [&](std::string&, std::vector<DataItem>& f, uint64_t&) { f[vobIndex].sourcePath = f[0].sourcePath; },
+         kVerifySizeMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        std::vector<DataItem> items = files;
+        uint64_t unreadableFrom = UINT64_MAX;
+        c.damage(bytes, items, unreadableFrom);
+        std::vector<int> statuses;
+        std::vector<long> indices;
+        long matched = VerifyImageFiles(
+            items, readerOf(bytes, unreadableFrom),
+            [&](int status, const DataItem&, long index, long count) {
+                statuses.push_back(status);
+                indices.push_back(index);
+                EXPECT_EQ(count, 5);
+            },
+            [] { return false; });
+        std::vector<int> expected(5, kVerifyMatched);
+        expected[vobIndex] = c.status;
+        EXPECT_EQ(statuses, expected);
+        EXPECT_EQ(indices, (std::vector<long>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(matched, c.status == kVerifyMatched ? 5 : 4);
+    }
+    // Asked to stop, it stops.
+    EXPECT_EQ(
+        VerifyImageFiles(
+            files, readerOf(good, UINT64_MAX), [](int, const DataItem&, long, long) {}, [] { return true; }),
+        -1);
 }
 
 }  // namespace
