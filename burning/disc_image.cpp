@@ -602,7 +602,8 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
             ++nextFile;
         }
         auto now = std::chrono::steady_clock::now();
-        if (progress.sector != lastSector) {
+        // Only the data phase is watched: lead-in, closing and formatting take minutes without moving.
+        if (progress.sector != lastSector || status != kStatusWriting) {
             lastSector = progress.sector;
             lastProgress = now;
         } else if (now - lastProgress > kStallLimit && !cancelSent) {
