@@ -17,7 +17,8 @@ void OnFrame(GrabFrameInfo*, int32_t) {}
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
     while (GrabGetCaptureState(h) != GRAB_STATE_IDLE)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double cpu = CpuSeconds() - cpu0;
-    std::printf("slots %d dropped %d cpu %.3f error %d\n", GrabGetFrameCount(h), GrabGetDroppedFrameCount(h), cpu,
-                GrabGetLastError(h));
+    std::printf("slots %d dropped %d cpu %.3f error %d\n", GrabGetFrameCount(h), GrabGetDroppedFrameCount(h),
+                cpu, GrabGetLastError(h));
     GrabDestroyCapture(h);
     return 0;
 }
