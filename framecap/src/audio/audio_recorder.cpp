@@ -44,6 +44,7 @@ struct Shared {
     std::atomic<bool> mute{false};
     std::atomic<bool> running{false};
     std::atomic<int32_t> recordedMs{0};
+    std::atomic<int64_t> goMs{0};  // when recording was first asked to start
     std::atomic<int32_t> error{0};
     std::atomic<pid_t> tid{0};
 
@@ -104,10 +105,24 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
             s->fail(GRAB_ERR_AUDIO_START);
         }
         std::vector<uint8_t> buffer(pieceSize);
-        int64_t t0 = NowMs();
+        // The clock runs from the start signal, when the pictures start too: the time the server took to
+        // start the stream is silence at the front, so that sound and pictures stay in step.
+        int64_t t0 = s->goMs;
         int64_t elapsed = s->settings.initialMs;
         int64_t blocksWritten = 0;
         bool lastPaused = false;
+        if (s->error == 0 && !s->stopped && !s->paused) {
+            const int64_t leadMs = std::clamp<int64_t>(NowMs() - s->goMs, 0, 1000);
+            const size_t lead = size_t(leadMs * f.samplesPerSec() / 1000) * align;
+            std::vector<uint8_t> quiet(lead, silence[0]);
+            try {
+                wave->write(quiet.data(), quiet.size());
+                blocksWritten += lead / align;
+                s->recordedMs = int32_t(s->settings.initialMs + leadMs);
+            } catch (const std::exception&) {
+                s->fail(GRAB_ERR_WAV_WRITE);
+            }
+        }
         while (s->error == 0 && !s->stopped) {
             try {
                 // A silent server (suspended source) must not hold the thread: check stop twice a second.
@@ -150,12 +165,15 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
             if (want > 0) {
                 std::vector<uint8_t> tail(want);
                 try {
-                    const size_t got = stream->readUpTo(tail.data(), want, int(missingMs) + 150) / align * align;
-                    if (s->mute) std::fill(tail.begin(), tail.end(), silence[0]);
+                    const size_t got =
+                        stream->readUpTo(tail.data(), want, int(missingMs) + 150) / align * align;
+                    if (s->mute)
+                        std::fill(tail.begin(), tail.end(), silence[0]);
                     wave->write(tail.data(), got);
                     blocksWritten += got / align;
-                    s->recordedMs = int32_t(s->settings.initialMs +
-                                            (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+                    s->recordedMs =
+                        int32_t(s->settings.initialMs +
+                                (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
                 } catch (const std::exception&) {
                     s->fail(GRAB_ERR_WAV_WRITE);
                 }
@@ -271,6 +289,8 @@ class ThreadedRecorder : public AudioRecorder {
     void resume() override {
         std::lock_guard lock(s_->mutex);
         s_->paused = false;
+        if (!s_->go)
+            s_->goMs = NowMs();
         s_->go = true;
         s_->changed.notify_all();
     }
