@@ -618,6 +618,31 @@ TEST(CaptureRun, CursorChangesReachTheFrames) {
     ASSERT_TRUE(c.stopAndWait());
 }
 
+TEST(CaptureRun, ChangeModeNoticesKeyPresses) {
+    X11Canvas canvas(Server(24).display());
+    canvas.fill(0, 0, 640, 480, 0, 0, 0);
+    canvas.warpPointer(630, 470);  // outside: the strips run through the area's centre
+    Capture c;
+    const GrabRect region{0, 0, 320, 240};
+    ASSERT_EQ(GrabSetInput(c.h, GRAB_INPUT_REGION, 0, &region), 1);
+    ASSERT_EQ(GrabSetCaptureMode(c.h, GRAB_CAPTURE_MODE_CHANGES), 1);
+    ASSERT_EQ(GrabStartCapture(c.h), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 2; }));
+    auto corner = [] {
+        std::lock_guard lock(g_sinks[0].mutex);
+        return FrameColour(g_sinks[0], 20, 20).r;
+    };
+    canvas.fill(10, 10, 30, 30, 0xFF, 0, 0);  // away from the strips
+    const int seen = Frames(0);
+    ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= seen + 6; }));
+    EXPECT_EQ(corner(), 0) << "a change off the strips goes unnoticed";
+    canvas.fakeKey(38, true);
+    std::this_thread::sleep_for(150ms);
+    canvas.fakeKey(38, false);
+    EXPECT_TRUE(WaitUntil([&] { return corner() == 0xFF; }, 3s)) << "a key press brings a refresh";
+    ASSERT_TRUE(c.stopAndWait());
+}
+
 TEST(CaptureRun, DestroyDuringCaptureEndsItSilently) {
     Server(24);
     Capture* c = new Capture;

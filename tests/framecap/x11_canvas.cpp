@@ -1,5 +1,7 @@
 #include "x11_canvas.h"
 
+#include <xcb/xtest.h>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -52,6 +54,12 @@ void X11Canvas::fill(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b
     xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &foreground);
     const xcb_rectangle_t rect{int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)};
     xcb_poly_fill_rectangle(c_, screen_->root, gc_, 1, &rect);
+    sync();
+}
+
+void X11Canvas::fakeKey(uint8_t keycode, bool press) {
+    xcb_test_fake_input(c_, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0,
+                        0, 0);
     sync();
 }
 

@@ -26,6 +26,8 @@ class X11Canvas {
     uint32_t pixel(uint8_t r, uint8_t g, uint8_t b);
     void fill(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     void warpPointer(int x, int y);
+    // Presses (true) or releases a key through XTest.
+    void fakeKey(uint8_t keycode, bool press);
     // A mapped, override-redirect window with a solid background.
     xcb_window_t createWindow(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b);
     void destroyWindow(xcb_window_t window);
