@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
     RouteStageMessages([&form](const std::string& text) { form.showMessage(text); }, batch.has_value());
     form.show();
-    if (batch) {
-        return RunBatch(form, *batch, MakeDvdImageWriter(), stdout);
-    }
-    return app.exec();
+    const int exitCode = batch ? RunBatch(form, *batch, MakeDvdImageWriter(), stdout) : app.exec();
+    RouteStageMessages({}, batch.has_value());  // the handlers must not outlive the window
+    return exitCode;
 }
