@@ -82,6 +82,10 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
         std::fprintf(out, "Error: %s\n", failure.what());
         std::fflush(out);
         return 1;
+    } catch (...) {
+        std::fprintf(out, "Error: The job ended with an unknown error.\n");
+        std::fflush(out);
+        return 1;
     }
     if (result != JobResult::Succeeded || form.batchMessages() > 0) {
         return 1;

@@ -277,6 +277,9 @@ void TmainForm::Button3Click() {
         runJob();
     } catch (const std::exception& error) {
         showError(error.what());
+    } catch (...) {
+        // An exception must not leave a slot: Qt would end the program.
+        showError("The job ended with an unknown error.");
     }
     if (closeAfterJob_) {
         closeAfterJob_ = false;
