@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,16 @@ namespace {
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+
+// Stands in for the desktop's file handler.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public slots:
+    void open(const QUrl& url) { opened = url; }
+
+  public:
+    QUrl opened;
+};
 
 // The real window on a private X server, with fake stages and private data and settings folders.
 class MainFormTest : public ::testing::Test {
@@ -249,6 +260,14 @@ TEST_F(MainFormTest, HelpLooksInTheDataFolderBeforeAJobAndInTheWorkRootAfter) {
     EXPECT_NE(out.text().find("The help file " + appData + "/quillmark/slidora/slidora.chm was not found."),
               std::string::npos)
         << out.text();
+
+    // A help file that is there goes to the desktop's handler for it.
+    WriteFile(appData + "/quillmark/slidora/slidora.chm", "help");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    Find<QAction>(*form, "Content1")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(catcher.opened.toLocalFile().toStdString(), appData + "/quillmark/slidora/slidora.chm");
 }
 
 TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
@@ -383,3 +402,5 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
 
 }  // namespace
 }  // namespace slidora
+
+#include "main_form_test.moc"
