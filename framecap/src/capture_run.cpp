@@ -396,7 +396,8 @@ void CaptureRun::captureMain() {
     x.reset();
     if (rectangleThread_.joinable())
         rectangleThread_.join();
-    if (output_ == 1 && framesWritten_ && !silentEnd_ && runError_ == GRAB_ERR_NONE && file_) {
+    // An abort during completion discards the recording, so it is never moved to the output name.
+    if (output_ == 1 && framesWritten_ && !silentEnd_ && !abort_ && runError_ == GRAB_ERR_NONE && file_) {
         if (const int32_t error = file_->moveToOutput())
             fail(error);
     }

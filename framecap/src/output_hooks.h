@@ -95,8 +95,8 @@ class CaptureFile {
     virtual std::unique_ptr<AudioRecorder> createAudioRecorder(int32_t initialMediaMs, int32_t& error) = 0;
 
     // At a stop, after the last frame was rewritten by the run and the recorder was stopped: releases
-    // the file, converts and interleaves the sound. cancel is the run's abort flag. 0, 8, 9 or 12
-    // (a cancelled interleave is 9, a cancelled conversion 0).
+    // the file, converts and interleaves the sound. cancel is the run's abort flag. 0, 8, 9, 11
+    // (finishing the file failed) or 12 (a cancelled interleave is 9, a cancelled conversion 0).
     virtual int32_t complete(AudioRecorder* recorder, const std::atomic<int32_t>& cancel) = 0;
     // Moves the finished capture file to the output name. 0 or 9.
     virtual int32_t moveToOutput() = 0;
