@@ -1,7 +1,6 @@
 #include "open_burner.h"
 
 #include <QApplication>
-#include <QSettings>
 #include <chrono>
 #include <filesystem>
 
@@ -9,6 +8,7 @@
 #include "burn_messages.h"
 #include "image_file_device.h"
 #include "numedia_form.h"
+#include "settings_store.h"
 
 namespace slidora {
 namespace {
@@ -83,11 +83,16 @@ class BatchEvents : public BurnEventHandler {
 
 void OpenBurner(const std::string& dvdFolder, JobContext& ctx) {
     (void)ctx;
-    // Settings the user may set in the program's configuration file; both default to on.
-    QSettings settings("quillmark", "Slidora For PowerPoint");
+    // Two values of the program's settings file can leave writers out: "BurnerImageWriter" and
+    // "BurnerScanDrives" set to 0, false or no. Both are on when absent.
+    SettingsStore settings(SettingsStore::DefaultFilePath());
+    auto on = [&](const std::string& name) {
+        std::string v = settings.ReadSetting(name);
+        return !(v == "0" || v == "false" || v == "no");
+    };
     BurnEngineOptions options;
-    options.imageWriter = settings.value("Burner/ImageWriter", true).toBool();
-    options.scanDrives = settings.value("Burner/ScanDrives", true).toBool();
+    options.imageWriter = on("BurnerImageWriter");
+    options.scanDrives = on("BurnerScanDrives");
     BurnEngine engine(options);
     Tnumediaform form(engine, QApplication::activeWindow());
     form.SourceFolder = dvdFolder;

@@ -8,15 +8,20 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
+#include "authoring_log.h"
 #include "burn_engine.h"
 #include "burn_messages.h"
 #include "dvd_fixture.h"
 #include "image_file_device.h"
 #include "numedia_form.h"
+#include "open_burner.h"
+#include "settings_store.h"
 #include "xvfb_server.h"
 
 namespace slidora {
@@ -247,6 +252,63 @@ TEST_F(NumediaFormTest, UnusableDriveIsNamedWithItsReason) {
     ASSERT_FALSE(form.messages.empty());
     EXPECT_EQ(form.messages.back(),
               "Some drives cannot be used:\n" + nodes.path() + "/sr0: No such file or directory");
+}
+
+struct QuietView : JobView {
+    void showPreview(const QImage&) override {}
+    void setSegmentPercent(int) override {}
+    void setTotalProgress(int, int) override {}
+    void showAuthoringPanel() override {}
+    void setBusyCursor(bool) override {}
+    void processEvents() override {}
+    void reportStatus(const std::string&) override {}
+    void showMessage(const std::string&) override {}
+};
+
+// The job's way in: the settings file leaves every writer out; the real message boxes say so on show
+// and on "&Burn", and the modal dialog then closes.
+TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
+    TempDir config("slidora-config");
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    SettingsStore store(SettingsStore::DefaultFilePath());
+    store.WriteSetting("BurnerImageWriter", "0");
+    store.WriteSetting("BurnerScanDrives", "0");
+
+    std::vector<std::string> messages;
+    bool clicked = false;
+    QTimer answer;
+    QDeadlineTimer deadline(30000);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages.push_back(box->text().toStdString());
+            box->accept();
+        } else if (auto* form = qobject_cast<Tnumediaform*>(modal)) {
+            // Clicked from the event loop: a message box opened inside this timer's own slot would
+            // never be answered, as the timer does not fire again until the slot returns.
+            if (messages.size() == 1 && !clicked) {
+                clicked = true;
+                QTimer::singleShot(0, form->Button1, &QPushButton::click);
+            } else if (messages.size() >= 2 || deadline.hasExpired())
+                form->close();
+        }
+    });
+    answer.start(50);
+
+    JobSettings settings;
+    std::vector<std::string> list1, list2;
+    AuthoringLog log;
+    std::vector<SlideEntry> slides;
+    QImage picture;
+    QuietView view;
+    JobContext ctx{settings, list1, list2, log, slides, picture, view};
+    OpenBurner(dvd_, ctx);
+    unsetenv("XDG_CONFIG_HOME");
+
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "There are no compatible devices reported. Some older devices are not currently supported.",
+                  "There is no recognized DVD writer!"}));
 }
 
 }  // namespace
