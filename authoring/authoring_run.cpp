@@ -47,13 +47,15 @@ void WriteAuthoringScript(JobContext& ctx) {
 
 bool RunAuthoringTools(JobContext& ctx, const ShowMessageFn& showMessage) {
     const std::string& w = ctx.settings.WorkDir;
-    // The tools inherit the work folder as their current directory.
-    if (::chdir(w.c_str()) != 0)
+    // Checked first so that a missing work folder stops the run before anything is logged.
+    if (::access(w.c_str(), X_OK) != 0)
         throw std::runtime_error("Cannot enter " + w + ": " + std::strerror(errno));
     // Both tools need the TV standard: dvdauthor refuses an empty video manager menu without it.
     const ToolEnvironment environment{{"VIDEO_FORMAT", ctx.settings.TvStandard}};
+    // The tools run in the work folder, as their file names expect; the program's own current directory
+    // stays where it is, since other parts of the program resolve relative paths against it.
     auto run = [&](const std::string& command) {
-        ctx.Memo2.append(RunConsoleTool(command, kNoTimeLimit, environment));
+        ctx.Memo2.append(RunConsoleTool(command, kNoTimeLimit, environment, w));
     };
 
     ctx.Memo2.append("cover ");

@@ -25,9 +25,6 @@ TempFolder::TempFolder(const std::string& name) {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    // The authoring run enters its work folder; leave it before it goes.
-    if (fs::current_path(ignored).string().rfind(path_, 0) == 0)
-        fs::current_path(fs::temp_directory_path(), ignored);
     fs::remove_all(path_, ignored);
 }
 

@@ -219,6 +219,28 @@ TEST(AuthoringRun, MissingWorkFolderThrows) {
     EXPECT_EQ(job.Memo2.count(), 0u);
 }
 
+// The tools run in the work folder without the program moving there: relative paths the rest of the
+// program holds must keep their meaning.
+TEST(AuthoringRun, LeavesTheProgramsCurrentDirectoryAlone) {
+    struct Restore {
+        fs::path folder = fs::current_path();
+        ~Restore() { fs::current_path(folder); }
+    } restore;
+    TempFolder start("start");
+    TempFolder root("in-place");
+    fs::current_path(start.path());
+    Job job(root.path(), test::ProgramFolder());
+    job.ListBox2.assign(test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 1);
+    HookRecorder run;
+
+    RunAuthoring(job.ctx, run.hooks());
+
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), start.path())) << fs::current_path();
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_TRUE(job.Memo2.hasSuccessMarker()) << LogText(job.Memo2);
+    EXPECT_TRUE(Authored(root.path()));
+}
+
 #ifdef SLIDORA_HAVE_CONVERSION
 // The chain as the job runs it: recordings converted by the program's own converter, then authored.
 TEST(AuthoringRun, ProgramsOwnConversionAuthors) {
