@@ -23,7 +23,6 @@ class JobWindow : public JobView {
     virtual void setConvertEnabled(bool enabled) = 0;  // Button3
     virtual void showPreviewPanel() = 0;               // Panel1 shown, Panel2 hidden
     virtual void showMainWindow() = 0;
-    virtual void showMessage(const std::string& text) = 0;  // plain message box
     virtual bool confirmBurn(const std::string& text) = 0;  // OK/Cancel box, true on OK
 };
 

@@ -15,15 +15,16 @@ class AuthoringLog;
 // The parts of the main window that the stages draw on. The window implements it; batch mode and tests
 // implement it without widgets. All calls come on the GUI thread.
 class JobView {
-public:
+  public:
     virtual ~JobView() = default;
-    virtual void showPreview(const QImage& frame) = 0;     // Image1 (281x201)
-    virtual void setSegmentPercent(int percent) = 0;       // ProgressBar1, 0..100
-    virtual void setTotalProgress(int step, int max) = 0;  // ProgressBar2
-    virtual void showAuthoringPanel() = 0;                 // Panel2 shown, Panel1 hidden
-    virtual void setBusyCursor(bool busy) = 0;             // hourglass while converting
-    virtual void processEvents() = 0;                      // let pending window messages run
+    virtual void showPreview(const QImage& frame) = 0;       // Image1 (281x201)
+    virtual void setSegmentPercent(int percent) = 0;         // ProgressBar1, 0..100
+    virtual void setTotalProgress(int step, int max) = 0;    // ProgressBar2
+    virtual void showAuthoringPanel() = 0;                   // Panel2 shown, Panel1 hidden
+    virtual void setBusyCursor(bool busy) = 0;               // hourglass while converting
+    virtual void processEvents() = 0;                        // let pending window messages run
     virtual void reportStatus(const std::string& text) = 0;  // ReportStatus: silent in the window
+    virtual void showMessage(const std::string& text) = 0;   // plain message box; printed in batch mode
 };
 
 // One entry of the slide list (the hidden multi-image view ImageEnMView2).
@@ -36,11 +37,11 @@ struct SlideEntry {
 // What one job hands from stage to stage: the main window's hidden data controls and the settings.
 struct JobContext {
     JobSettings& settings;
-    std::vector<std::string>& ListBox1;       // recorded segments: WorkRoot/avi/<n>.avi
-    std::vector<std::string>& ListBox2;       // matching outputs:   WorkRoot/mpg/<n>.mpg
-    AuthoringLog& Memo2;                      // the authoring log
-    std::vector<SlideEntry>& ImageEnMView2;   // the slide list
-    QImage& ImageEnView1;                     // the menu picture handed to ConvertMenuStill
+    std::vector<std::string>& ListBox1;      // recorded segments: WorkRoot/avi/<n>.avi
+    std::vector<std::string>& ListBox2;      // matching outputs:   WorkRoot/mpg/<n>.mpg
+    AuthoringLog& Memo2;                     // the authoring log
+    std::vector<SlideEntry>& ImageEnMView2;  // the slide list
+    QImage& ImageEnView1;                    // the menu picture handed to ConvertMenuStill
     JobView& view;
 };
 

@@ -40,9 +40,6 @@ int main(int argc, char** argv) {
     Translations translations(programFolder + "translations");
     JobEnvironment environment{GetAppDataFolder, [programFolder] { return programFolder; }, ShowTaskbar};
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
-    RouteStageMessages([&form](const std::string& text) { form.showMessage(text); }, batch.has_value());
     form.show();
-    const int exitCode = batch ? RunBatch(form, *batch, MakeDvdImageWriter(), stdout) : app.exec();
-    RouteStageMessages({}, batch.has_value());  // the handlers must not outlive the window
-    return exitCode;
+    return batch ? RunBatch(form, *batch, MakeDvdImageWriter(), stdout) : app.exec();
 }

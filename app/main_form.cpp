@@ -351,7 +351,9 @@ void TmainForm::showMessage(const std::string& text) {
         ++batchMessages_;
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, kTitle, Q(text), QMessageBox::Ok, this);
+    // A stage's modal window (the full-screen recording window) would cover a box over the main window.
+    QWidget* modal = QApplication::activeModalWidget();
+    QMessageBox box(QMessageBox::NoIcon, kTitle, Q(text), QMessageBox::Ok, modal != nullptr ? modal : this);
     box.exec();
 }
 

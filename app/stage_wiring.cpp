@@ -34,19 +34,6 @@ JobStages MakeJobStages() {
     return stages;
 }
 
-void RouteStageMessages(const std::function<void(const std::string&)>& show, bool batch) {
-#ifdef SLIDORA_HAVE_CONVERSION
-    SetConversionMessageBox(show);
-#endif
-#ifdef SLIDORA_HAVE_RECORDING
-    if (batch) {
-        SetRecordingMessageHandler(show);
-    }
-#endif
-    (void)show;
-    (void)batch;
-}
-
 DvdImageWriter MakeDvdImageWriter() {
 #ifdef SLIDORA_HAVE_BURNING
     return [](const std::string& dvdFolder, const std::string& isoFile, std::string& error,

@@ -45,11 +45,6 @@ struct ConverterState {
 };
 ConverterState* active = nullptr;
 
-std::function<void(const std::string&)>& MessageBox() {
-    static std::function<void(const std::string&)> show;
-    return show;
-}
-
 // Runs program code inside a library callback: an exception must not unwind through the library, so
 // it is kept for the caller and the conversion is stopped.
 template <class F>
@@ -179,10 +174,7 @@ void ConversionError(TvcHandle, int32_t, int32_t* reply) {
     Shielded([&](ConverterState& s) {
         if (!s.menu)
             return;
-        if (MessageBox())
-            MessageBox()("err1");
-        else
-            s.ctx.view.reportStatus("err1");
+        s.ctx.view.showMessage("err1");
     });
 }
 
@@ -240,10 +232,6 @@ void Run(ConverterState& s, const std::string& output) {
 }
 
 }  // namespace
-
-void SetConversionMessageBox(std::function<void(const std::string& text)> show) {
-    MessageBox() = std::move(show);
-}
 
 void ConvertSegment(int i, JobContext& ctx) {
     if (i < 0 || size_t(i) >= ctx.ListBox1.size() || size_t(i) >= ctx.ListBox2.size())

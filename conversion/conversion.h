@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "job_context.h"
@@ -17,10 +16,7 @@ void ConvertSegment(int i, JobContext& ctx);
 // Makes the menu video ctx.settings.MenuVideoFile: the top-left FrameWidth x FrameHeight part of
 // ctx.ImageEnView1 shown for 3 seconds, with the silent "nosound.mp3" of the program folder as its sound.
 // The picture is handed over only while ctx.settings.MenuStillPending is true, which this clears.
+// Every error the library reports shows "err1" through ctx.view.showMessage.
 void ConvertMenuStill(JobContext& ctx);
-
-// Shows a plain message box; the menu conversion shows "err1" through it for every error the library
-// reports. Until one is set, the text goes to the view's status lines.
-void SetConversionMessageBox(std::function<void(const std::string& text)> show);
 
 }  // namespace slidora

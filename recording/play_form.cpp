@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -65,11 +64,7 @@ void TplayForm::showEvent(QShowEvent* event) {
 
 void TplayForm::fail(const std::string& message) {
     RecordingOk = false;
-    if (showMessage) {
-        showMessage(message);
-    } else {
-        QMessageBox::warning(this, "Slidora", QString::fromStdString(message));
-    }
+    ctx_.view.showMessage(message);
     close();
 }
 

@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +30,6 @@ class TplayForm : public QDialog {
     bool RecordingOk = true;
     int SlideCount = 0;
     QStringList ClickMemo;  // the timing plan, one entry per segment
-
-    // Where the window's messages go; a message box over the window when empty.
-    std::function<void(const std::string&)> showMessage;
 
   protected:
     void showEvent(QShowEvent* event) override;

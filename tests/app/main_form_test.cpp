@@ -6,14 +6,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include "app_paths.h"
@@ -304,6 +307,44 @@ TEST_F(MainFormTest, ClosingDuringAJobWaitsForItsEnd) {
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(std::filesystem::exists(appData + "/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+// A stage's message shown while its own modal window is up (the full-screen recording window) must sit
+// over that window, not over the main window it covers.
+TEST_F(MainFormTest, MessageBoxStaysOverTheStagesModalWindow) {
+    auto form = MakeForm();
+    for (const bool stageWindowUp : {true, false}) {
+        SCOPED_TRACE(stageWindowUp ? "stage window" : "main window alone");
+        QDialog stageWindow(form.get());
+        QWidget* boxParent = nullptr;
+        QString boxText;
+        int polls = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr) {
+                boxParent = box->parentWidget();
+                boxText = box->text();
+                box->done(QMessageBox::Ok);
+            } else if (++polls < 250) {
+                return;
+            }
+            closer.stop();
+        });
+        auto show = [&] {
+            closer.start(20);
+            form->showMessage("Cannot open the presentation");
+            stageWindow.accept();
+        };
+        if (stageWindowUp) {
+            QTimer::singleShot(0, &stageWindow, show);
+            stageWindow.exec();
+        } else {
+            show();
+        }
+        EXPECT_EQ(boxText, "Cannot open the presentation");
+        EXPECT_EQ(boxParent, stageWindowUp ? static_cast<QWidget*>(&stageWindow) : form.get());
+    }
 }
 
 TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {

@@ -22,9 +22,11 @@ class RecordingView : public JobView {
     void setBusyCursor(bool) override {}
     void processEvents() override { ++eventRuns; }
     void reportStatus(const std::string& text) override { statuses.push_back(text); }
+    void showMessage(const std::string& text) override { messages.push_back(text); }
 
     std::vector<std::pair<int, int>> progress;
     std::vector<std::string> statuses;
+    std::vector<std::string> messages;
     int authoringPanelShown = 0;
     int eventRuns = 0;
 };

@@ -318,7 +318,7 @@ class MessageWindow : public JobWindow {
     bool confirmBurn(const std::string&) override { return false; }
 };
 
-TEST(AuthoringRun, ErrorReachesTheWindowsMessageBoxOrEndsTheRun) {
+TEST(AuthoringRun, ErrorReachesTheViewsMessageBox) {
     {
         TempFolder root("window");
         Job job(root.path(), test::ProgramFolder());
@@ -332,12 +332,9 @@ TEST(AuthoringRun, ErrorReachesTheWindowsMessageBoxOrEndsTheRun) {
     {
         TempFolder root("no-window");
         Job job(root.path(), test::ProgramFolder());
-        try {
-            RunAuthoring(job.ctx);
-            ADD_FAILURE() << "an empty slide list must not end quietly";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Error");
-        }
+        EXPECT_NO_THROW(RunAuthoring(job.ctx));
+        EXPECT_EQ(job.view.messages, std::vector<std::string>{"Error"})
+            << "an empty slide list must not end quietly";
     }
 }
 #endif

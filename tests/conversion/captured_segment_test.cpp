@@ -23,6 +23,7 @@ class NullView : public JobView {
     void setBusyCursor(bool) override {}
     void processEvents() override {}
     void reportStatus(const std::string& text) override { status.push_back(text); }
+    void showMessage(const std::string& text) override { status.push_back(text); }
     int previews = 0;
     int lastPercent = -1;
     std::vector<std::string> status;

@@ -36,6 +36,7 @@ class RecordingView : public JobView {
             onEvents();
     }
     void reportStatus(const std::string& text) override { status.push_back(text); }
+    void showMessage(const std::string& text) override { boxes.push_back(text); }
 
     bool saidLineStarting(const std::string& prefix) const {
         for (const auto& s : status)
@@ -51,6 +52,7 @@ class RecordingView : public JobView {
     int eventRuns = 0;
     std::function<void()> onEvents;
     std::vector<std::string> status;
+    std::vector<std::string> boxes;
 };
 
 // One job's worth of the main window's data, as the Convert job hands it over.
@@ -176,12 +178,9 @@ TEST(ConvertMenuStill, ThreeSecondsOfTheTopLeftFrameSizePart) {
     job.menuPicture = MenuPicture();
     job.settings.MenuVideoFile = dir.file("m0.mpg");
     job.settings.MenuStillPending = true;
-    std::vector<std::string> boxes;
-    SetConversionMessageBox([&](const std::string& text) { boxes.push_back(text); });
     ConvertMenuStill(job.ctx);
-    SetConversionMessageBox(nullptr);
 
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(job.view.boxes.empty());
     EXPECT_FALSE(job.settings.MenuStillPending);
     EXPECT_TRUE(job.view.percents.empty());
     EXPECT_EQ(job.view.previews, 0);
@@ -212,12 +211,9 @@ TEST(ConvertMenuStill, WithoutAPendingPictureShowsErr1AndWritesNothing) {
     job.menuPicture = MenuPicture();
     job.settings.MenuVideoFile = dir.file("m0.mpg");
     job.settings.MenuStillPending = false;
-    std::vector<std::string> boxes;
-    SetConversionMessageBox([&](const std::string& text) { boxes.push_back(text); });
     EXPECT_NO_THROW(ConvertMenuStill(job.ctx));
-    SetConversionMessageBox(nullptr);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front(), "err1");
+    ASSERT_FALSE(job.view.boxes.empty());
+    EXPECT_EQ(job.view.boxes.front(), "err1");
     EXPECT_FALSE(std::filesystem::exists(job.settings.MenuVideoFile));
     EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
 }
@@ -229,8 +225,8 @@ TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
     job.menuPicture = MenuPicture();
     job.settings.MenuVideoFile = dir.file("m0.mpg");
     job.settings.MenuStillPending = true;
-    ConvertMenuStill(job.ctx);  // no message box set: "err1" goes to the status lines
-    EXPECT_NE(std::find(job.view.status.begin(), job.view.status.end(), "err1"), job.view.status.end());
+    ConvertMenuStill(job.ctx);  // the missing sound file is one of the errors let pass
+    EXPECT_NE(std::find(job.view.boxes.begin(), job.view.boxes.end(), "err1"), job.view.boxes.end());
     auto p = Probe(job.settings.MenuVideoFile);
     EXPECT_EQ(p["video.height"], "576");
     EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");

@@ -47,6 +47,8 @@ class NullView : public JobView {
     void setBusyCursor(bool) override {}
     void processEvents() override {}
     void reportStatus(const std::string&) override {}
+    void showMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
 };
 
 // One job's worth of the main window's data, with its own work root.
@@ -157,14 +159,12 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
     const std::string path = getenv("PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::vector<std::string> messages;
-        SetRecordingMessageHandler([&](const std::string& m) { messages.push_back(m); });
         if (!c.officeInPath)
             setenv("PATH", "/nonexistent", 1);
         TestJob job(gTemp + "/work");
+        const std::vector<std::string>& messages = job.view.messages;
         const RecordingOutcome outcome = RecordPresentation(c.file, job.ctx);
         setenv("PATH", path.c_str(), 1);
-        SetRecordingMessageHandler(nullptr);
         EXPECT_FALSE(outcome.RecordingOk);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.words), std::string::npos) << messages[0];
@@ -219,12 +219,10 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
     test::PulseServer pulse;
     pulse.exportServer();
     test::DockWindow dock;
-    std::vector<std::string> messages;
-    SetRecordingMessageHandler([&](const std::string& m) { messages.push_back(m); });
     const std::string root = gTemp + "/work-recorded";
     TestJob job(root);
+    const std::vector<std::string>& messages = job.view.messages;
     const RecordingOutcome outcome = RecordPresentation(gTemp + "/worked.pptx", job.ctx);
-    SetRecordingMessageHandler(nullptr);
     unsetenv("PULSE_SERVER");
 
     EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
@@ -269,11 +267,9 @@ TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
     const std::string root = gTemp + "/work-one";
     fs::create_directories(root + "/avi");
     std::ofstream(root + "/avi/1.avi") << "stale";
-    std::vector<std::string> messages;
-    SetRecordingMessageHandler([&](const std::string& m) { messages.push_back(m); });
     TestJob job(root);
+    const std::vector<std::string>& messages = job.view.messages;
     const RecordingOutcome outcome = RecordPresentation(gTemp + "/one.pptx", job.ctx);
-    SetRecordingMessageHandler(nullptr);
     unsetenv("PULSE_SERVER");
 
     EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
