@@ -65,7 +65,7 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
         auto full = std::filesystem::absolute(path, error);
         return error ? path : full.lexically_normal().string();
     };
-    // Resolved now: a stage may change the current directory while the job runs.
+    // Resolved before the job, against the directory the program was started in.
     const std::string iso = options.isoFile.empty() ? std::string() : absolute(options.isoFile);
     form.setPresentationText(absolute(options.presentation));
     form.setModeText(options.mode);
