@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Processor time of capture mode 0 against ffmpeg's x11grab, both grabbing a 1920x1080x24 Xvfb screen at
-# 30 frames per second for the same time, the X server's time included; then mode 1 on the still screen.
+# 30 frames per second for the same time, the X server's time included; then mode 1 on the still screen,
+# and mode 0 recording to an MS Video 1 file with no callback (as a recording is made; its compressing
+# thread included, so it is no match for x11grab, only a figure to compare builds by).
 # Usage: bench/framecap/run_bench.sh [build dir] [seconds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,9 +44,9 @@ ffmpeg_cpu() {
     rm -f /tmp/framecap-bench-time.$$
 }
 
-ours_cpu() {  # mode
+ours_cpu() {  # mode [FourCC]
     local line
-    line=$("$bench" "$1" "$seconds" 30)
+    line=$("$bench" "$1" "$seconds" 30 ${2:+"$2"})
     echo "$line" >&2
     awk '{print $6}' <<<"$line"
 }
@@ -52,10 +54,13 @@ ours_cpu() {  # mode
 read -r _ ff_own ff_x < <(measure x11grab ffmpeg_cpu)
 read -r _ m0_own m0_x < <(measure mode0 ours_cpu 0)
 read -r _ m1_own m1_x < <(measure mode1 ours_cpu 1)
-awk -v fo="$ff_own" -v fx="$ff_x" -v ao="$m0_own" -v ax="$m0_x" -v bo="$m1_own" -v bx="$m1_x" -v s="$seconds" 'BEGIN {
+read -r _ fm_own fm_x < <(measure msvc ours_cpu 0 MSVC)
+awk -v fo="$ff_own" -v fx="$ff_x" -v ao="$m0_own" -v ax="$m0_x" -v bo="$m1_own" -v bx="$m1_x" -v co="$fm_own" \
+    -v cx="$fm_x" -v s="$seconds" 'BEGIN {
     printf "x11grab: %.2f s own + %.2f s X server over %d s\n", fo, fx, s
     printf "mode 0:  %.2f s own + %.2f s X server\n", ao, ax
     printf "mode 1:  %.2f s own + %.2f s X server (still screen)\n", bo, bx
+    printf "mode 0 to an MS Video 1 file: %.2f s own + %.2f s X server\n", co, cx
     printf "mode 0 / x11grab processor time: %.2f (goal <= 1.25)\n", (ao + ax) / (fo + fx)
     printf "mode 1 / mode 0 processor time:  %.2f (goal <= 1)\n", (bo + bx) / (ao + ax)
 }'

@@ -301,8 +301,16 @@ void CaptureRun::requestFullRefresh() {
 }
 
 bool CaptureRun::fillFrame(ImageSource& source) {
-    if (captureMode_ == 0 || captureMode_ == 3)
+    if (captureMode_ == 0 || captureMode_ == 3) {
+        // Only the file sees the frame: it takes the rows straight from the grab.
+        if (output_ == 1 && !callbacks_.video) {
+            bool failed = false;
+            inPlace_ = source.grabInPlace(area_, pixels_, failed);
+            if (inPlace_ || failed)
+                return !failed;
+        }
         return source.grab(area_, area_.x, area_.y, pixels_, frame_);
+    }
     bool full;
     {
         std::lock_guard lock(refreshLock_);
@@ -392,6 +400,7 @@ void CaptureRun::captureMain() {
     stopRecorder();
     destroyRecorder();
     setBoost(false);
+    inPlace_ = nullptr;
     source.reset();
     x.reset();
     if (rectangleThread_.joinable())
@@ -429,7 +438,7 @@ void CaptureRun::lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& 
     found = true;
     if (props_.recordCursor)
         frame_.blend(cursor.image.argb.data(), cursor.image.width, cursor.image.height,
-                     p.x - area_.x - cursor.image.hotX, p.y - area_.y - cursor.image.hotY);
+                     p.x - area_.x - cursor.image.hotX, p.y - area_.y - cursor.image.hotY, inPlace_);
 }
 
 bool CaptureRun::measureOptimalRate(XConnection& x, ImageSource& source, CursorState& cursor) {
@@ -452,7 +461,7 @@ bool CaptureRun::measureOptimalRate(XConnection& x, ImageSource& source, CursorS
             bool found;
             lookUpAndDrawCursor(x, cursor, found);
         }
-        if (output_ == 1 && file_->writeFrame(int32_t(frames), frame_.bits(), frame_.imageSize())) {
+        if (output_ == 1 && file_->writeFrame(int32_t(frames), frame_.bits(), frame_.imageSize(), false)) {
             fail(GRAB_ERR_AVI_WRITE);
             releaseFile();
             return false;
@@ -629,7 +638,7 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
             callback(&info, callbacks_.videoUser);
         }
         if (output_ == 1) {
-            if (file_->writeFrame(framePosition_, frame_.bits(), frame_.imageSize())) {
+            if (file_->writeFrame(framePosition_, currentBits(), frame_.imageSize(), inPlace_ != nullptr)) {
                 fail(GRAB_ERR_AVI_WRITE);
                 releaseFile();
                 return;
@@ -663,7 +672,8 @@ void CaptureRun::completeRecording() {
     // A stream that ends in skipped slots gets the last frame again in the last of them, so players
     // hold the picture to the end instead of cutting the stream short.
     if (lastSkip_ > 0 && framesWritten_) {
-        if (file_->writeFrame(framePosition_ - 1, frame_.bits(), frame_.imageSize())) {
+        // The grab segment still holds the last frame: nothing is grabbed after it.
+        if (file_->writeFrame(framePosition_ - 1, currentBits(), frame_.imageSize(), inPlace_ != nullptr)) {
             fail(GRAB_ERR_AVI_WRITE);
             releaseFile();
             return;

@@ -78,6 +78,7 @@ class CaptureRun {
     bool rebuildFormat(XConnection& x);
     bool measureOptimalRate(XConnection& x, ImageSource& source, CursorState& cursor);
     bool fillFrame(ImageSource& source);
+    const uint8_t* currentBits() const { return inPlace_ ? inPlace_ : frame_.bits(); }
     void lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& found);
     bool changeCheck(ImageSource& source);
     void completeRecording();
@@ -118,6 +119,8 @@ class CaptureRun {
     // Frame and refresh copy: the frame belongs to the capture thread; refresh_, fullRefresh_ and history_
     // are guarded by refreshLock_.
     Frame frame_;
+    // When set, the current frame's rows, top-down in the grab segment, stand in for frame_'s pixels.
+    uint8_t* inPlace_ = nullptr;
     std::mutex refreshLock_;
     Frame refresh_;
     bool fullRefresh_ = true;

@@ -84,12 +84,12 @@ uint8_t Frame::nearestColour(uint8_t r, uint8_t g, uint8_t b) const {
     return uint8_t(best);
 }
 
-void Frame::blend(const uint32_t* argb, int32_t w, int32_t h, int32_t x, int32_t y) {
+void Frame::blend(const uint32_t* argb, int32_t w, int32_t h, int32_t x, int32_t y, uint8_t* topDownRows) {
     for (int32_t r = 0; r < h; ++r) {
         const int32_t fy = y + r;
         if (fy < 0 || fy >= height_)
             continue;
-        uint8_t* d = row(fy);
+        uint8_t* d = topDownRows ? topDownRows + size_t(fy) * stride_ : row(fy);
         for (int32_t c = 0; c < w; ++c) {
             const int32_t fx = x + c;
             if (fx < 0 || fx >= width_)

@@ -46,7 +46,9 @@ class Frame {
     void store(const uint8_t* src, uint32_t srcStride, ScreenPixels pixels, int32_t x, int32_t y, int32_t w,
                int32_t h);
     // Alpha-blends a premultiplied ARGB image with its top-left at (x, y); parts outside are cut off.
-    void blend(const uint32_t* argb, int32_t w, int32_t h, int32_t x, int32_t y);
+    // topDownRows: blend into these rows (the frame's size and format, top-down) instead of the frame's.
+    void blend(const uint32_t* argb, int32_t w, int32_t h, int32_t x, int32_t y,
+               uint8_t* topDownRows = nullptr);
 
   private:
     uint8_t* row(int32_t y) { return bits() + size_t(height_ - 1 - y) * stride_; }

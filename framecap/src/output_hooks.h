@@ -83,8 +83,9 @@ class CaptureFile {
 
     // Opens the capture file and its video stream. fileRate is the rate the file plays at. 0, 10 or 19.
     virtual int32_t create(const FrameFormat& format, const FrameRate& fileRate) = 0;
-    // One key-frame sample at a slot; skipped slots between writes stay empty. 0 or 11.
-    virtual int32_t writeFrame(int32_t position, const void* bits, uint32_t byteCount) = 0;
+    // One key-frame sample at a slot; skipped slots between writes stay empty. topDown: bits holds the
+    // frame's rows top to bottom instead of as a bottom-up bitmap. 0 or 11.
+    virtual int32_t writeFrame(int32_t position, const void* bits, uint32_t byteCount, bool topDown) = 0;
     // A format change (palette) at a slot. 0 or 11.
     virtual int32_t setFormat(int32_t position, const FrameFormat& format) = 0;
     // Closes streams and file (stop, abort, failure). Safe to call twice.

@@ -64,11 +64,11 @@ class AviCaptureFile : public CaptureFile {
         }
     }
 
-    int32_t writeFrame(int32_t position, const void* bits, uint32_t byteCount) override {
+    int32_t writeFrame(int32_t position, const void* bits, uint32_t byteCount, bool topDown) override {
         if (!writer_ || position < 0)
             return GRAB_ERR_AVI_WRITE;
         try {
-            writer_->write(uint32_t(position), bits, byteCount);
+            writer_->write(uint32_t(position), bits, byteCount, topDown);
             framesWritten_ = true;
             return GRAB_ERR_NONE;
         } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #include "frame_writer.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace slidora::framecap {
 
@@ -51,7 +52,7 @@ void FrameWriter::stopThread() {
         thread_.join();
 }
 
-void FrameWriter::write(uint32_t position, const void* bits, size_t bytes) {
+void FrameWriter::write(uint32_t position, const void* bits, size_t bytes, bool topDown) {
     std::unique_lock lock(mutex_);
     const bool room = changed_.wait_for(lock, std::chrono::seconds(10),
                                         [&] { return queue_.size() < depth_ || !failure_.empty() || quit_; });
@@ -65,7 +66,19 @@ void FrameWriter::write(uint32_t position, const void* bits, size_t bytes) {
         item.data = std::move(spare_.back());
         spare_.pop_back();
     }
-    item.data.assign(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + bytes);
+    const auto* source = static_cast<const uint8_t*>(bits);
+    const size_t stride = DibStride(settings_.width, settings_.bitCount);
+    if (topDown && (stride == 0 || bytes % stride != 0))
+        throw RiffError("a frame does not fit the stream's rows");
+    if (topDown) {
+        // The frame is copied here anyway; turning it over on the way costs nothing more.
+        const size_t rows = bytes / stride;
+        item.data.resize(bytes);
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(item.data.data() + (rows - 1 - r) * stride, source + r * stride, stride);
+    } else {
+        item.data.assign(source, source + bytes);
+    }
     queue_.push_back(std::move(item));
     idle_ = false;
     changed_.notify_all();

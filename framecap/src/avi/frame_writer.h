@@ -27,8 +27,9 @@ class FrameWriter {
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
 
-    // Waits at most 10 s for room in the queue; then, or after a failure, throws RiffError.
-    void write(uint32_t position, const void* bits, size_t bytes);
+    // Waits at most 10 s for room in the queue; then, or after a failure, throws RiffError. topDown: the
+    // rows come top to bottom and are stored bottom-up.
+    void write(uint32_t position, const void* bits, size_t bytes, bool topDown = false);
     void setFormat(uint32_t position, const std::vector<uint8_t>& frameFormat);
     // Compresses what is queued, drains the compressor and finishes the file. Throws on any failure.
     void close();

@@ -307,6 +307,31 @@ bool ImageSource::grab(const Area& rect, int32_t originX, int32_t originY, Scree
     return true;
 }
 
+uint8_t* ImageSource::grabInPlace(const Area& rect, ScreenPixels pixels, bool& failed) {
+    failed = false;
+    if (shmId_ < 0 || !x_.ok() || pixels != ScreenPixels::Bgrx32)
+        return nullptr;
+    xcb_connection_t* c = x_.get();
+    const xcb_screen_t* s = x_.screen();
+    if (rect.x < 0 || rect.y < 0 || rect.width <= 0 || rect.height <= 0 ||
+        rect.x + rect.width > int32_t(s->width_in_pixels) ||
+        rect.y + rect.height > int32_t(s->height_in_pixels))
+        return nullptr;
+    const uint32_t stride = ImageStride(c, s->root_depth, rect.width);
+    if (stride != DibStride(rect.width, 32) || size_t(stride) * rect.height > shmSize_)
+        return nullptr;
+    Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, s->root, int16_t(rect.x), int16_t(rect.y), uint16_t(rect.width),
+                          uint16_t(rect.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shmSeg_, 0),
+        nullptr));
+    if (!reply) {
+        failed = true;
+        return nullptr;
+    }
+    return shmData_;
+}
+
 RectangleFlasher::RectangleFlasher(const XConnection& x) : x_(x) {
     if (!x.ok())
         return;

@@ -81,6 +81,11 @@ class ImageSource {
     // Grabs rect (screen coordinates) into frame at the same place relative to origin. Parts of rect
     // outside the root window are left as they are. false when the server fails the request.
     bool grab(const Area& rect, int32_t originX, int32_t originY, ScreenPixels pixels, Frame& frame);
+    // Grabs rect into the shared segment and returns its rows top-down with the frame's stride, saving
+    // the copy into a frame where nobody needs the bottom-up one. Valid until the next grab. Null when
+    // the rectangle cannot be had that way (no shared memory, partly off screen, pixels to convert);
+    // failed is set when the server refused.
+    uint8_t* grabInPlace(const Area& rect, ScreenPixels pixels, bool& failed);
     bool usesSharedMemory() const { return shmId_ >= 0; }
 
   private:

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +14,7 @@
 #include "framecap.h"
 #include "media_tools.h"
 #include "pulse_server.h"
+#include "x11_canvas.h"
 #include "xvfb_server.h"
 
 namespace slidora::framecap {
@@ -183,6 +187,67 @@ TEST_F(CaptureAv, ApplicationAudioIsInterleavedAsHandedOver) {
     const auto samples = test::DecodeAudio(output_, rate);
     EXPECT_EQ(samples.size(), 20u * 2205);
     EXPECT_NEAR(test::ToneFrequency(samples, rate), 1000, 20);
+}
+
+void IgnoreFrame(GrabFrameInfo*, int32_t) {}
+
+TEST_F(CaptureAv, UncompressedFramesHoldTheScreenWhoeverReceivesThem) {
+    // Bars along the region's top, bottom and right edge show a frame turned over or shifted.
+    slidora::test::X11Canvas canvas(xvfb_->display());
+    canvas.fill(0, 0, 640, 480, 0x20, 0x40, 0x60);
+    canvas.fill(0, 0, 320, 12, 0xFF, 0, 0);
+    canvas.fill(0, 228, 320, 12, 0, 0, 0xFF);
+    canvas.fill(300, 100, 20, 40, 0, 0xFF, 0);
+    const auto screen = [](int x, int y) -> std::array<uint8_t, 3> {  // B, G, R
+        if (y < 12)
+            return {0, 0, 0xFF};
+        if (y >= 228)
+            return {0xFF, 0, 0};
+        if (x >= 300 && y >= 100 && y < 140)
+            return {0, 0xFF, 0};
+        return {0x60, 0x40, 0x20};
+    };
+    ASSERT_TRUE(GrabSetAudioSource(capture_, 0));
+    ASSERT_TRUE(GrabSetAviVideoCodec(capture_, GRAB_FOURCC('D', 'I', 'B', ' ')));
+    struct Case {
+        const char* what;
+        bool callback;
+        int pointerX, pointerY;  // the cursor is recorded
+    } cases[] = {
+        {"the file alone", false, 600, 450},
+        {"a video callback too", true, 600, 450},
+        {"the file alone, cursor inside", false, 100, 60},
+        {"a video callback too, cursor inside", true, 100, 60},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        canvas.warpPointer(k.pointerX, k.pointerY);
+        ASSERT_TRUE(GrabSetRecordCursor(capture_, 1));
+        ASSERT_TRUE(GrabSetVideoCallback(capture_, k.callback ? IgnoreFrame : nullptr, 0, 0));
+        Capture(400ms);
+        const auto frames = test::DecodeVideo(output_, 320, 240);
+        ASSERT_FALSE(frames.empty());
+        const bool inside = k.pointerX < 320 && k.pointerY < 240;
+        for (const auto& frame : frames) {
+            int changed = 0, stray = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x) {
+                    const uint8_t* p = frame.data() + (size_t(y) * 320 + x) * 4;
+                    if (std::equal(p, p + 3, screen(x, y).begin()))
+                        continue;
+                    ++changed;
+                    // The cursor's image reaches at most 64 pixels from its hot spot.
+                    stray += std::abs(x - k.pointerX) > 64 || std::abs(y - k.pointerY) > 64;
+                }
+            EXPECT_EQ(stray, 0);
+            if (inside)
+                EXPECT_GT(changed, 0) << "the cursor is drawn";
+            else
+                EXPECT_EQ(changed, 0);
+            if (stray || (inside == !changed))
+                break;
+        }
+    }
 }
 
 }  // namespace
