@@ -231,6 +231,28 @@ void Run(ConverterState& s, const std::string& output) {
         std::rethrow_exception(s.failure);
 }
 
+// One converter with its two input lists, owned for the length of one conversion. Sound, progress and
+// errors are handled alike by both operations; only the picture's source and sink differ.
+struct OwnedConverter {
+    OwnedConverter(ConverterState& state, TvcSourceFunc videoSource, TvcVideoFunc videoFunc)
+        : converter(Made<TvcConverter, ConverterFree>(TvcCreate(), "converter")),
+          videoList(Made<TvcList, ListFree>(TvcListCreate(), "video list")),
+          audioList(Made<TvcList, ListFree>(TvcListCreate(), "audio list")) {
+        state.converter = converter.get();
+        state.videoList = videoList.get();
+        state.audioList = audioList.get();
+        TvcAssignVideoSource(state.converter, videoSource);
+        TvcAssignVideoFunc(state.converter, videoFunc);
+        TvcAssignAudioSource(state.converter, SegmentAudioSource);
+        TvcAssignAudioFunc(state.converter, IgnoreAudio);
+        TvcAssignProgress(state.converter, ConversionProgress);
+        TvcAssignError(state.converter, ConversionError);
+    }
+    ConverterPtr converter;
+    ListPtr videoList;
+    ListPtr audioList;
+};
+
 }  // namespace
 
 void ConvertSegment(int i, JobContext& ctx) {
@@ -241,18 +263,7 @@ void ConvertSegment(int i, JobContext& ctx) {
 
     ConverterState state(ctx, false);
     ActiveConversion guard(state);
-    ConverterPtr converter = Made<TvcConverter, ConverterFree>(TvcCreate(), "converter");
-    state.converter = converter.get();
-    TvcAssignVideoSource(state.converter, SegmentVideoSource);
-    TvcAssignVideoFunc(state.converter, FramePreview);
-    TvcAssignAudioSource(state.converter, SegmentAudioSource);
-    TvcAssignAudioFunc(state.converter, IgnoreAudio);
-    TvcAssignProgress(state.converter, ConversionProgress);
-    TvcAssignError(state.converter, ConversionError);
-    ListPtr videoList = Made<TvcList, ListFree>(TvcListCreate(), "video list");
-    ListPtr audioList = Made<TvcList, ListFree>(TvcListCreate(), "audio list");
-    state.videoList = videoList.get();
-    state.audioList = audioList.get();
+    OwnedConverter owned(state, SegmentVideoSource, FramePreview);
     BusyCursor busy(ctx.view);
     // The same recording feeds both streams.
     TvcListAdd(state.videoList, input.c_str(), TVC_LIST_VIDEO, 0, 0);
@@ -263,18 +274,7 @@ void ConvertSegment(int i, JobContext& ctx) {
 void ConvertMenuStill(JobContext& ctx) {
     ConverterState state(ctx, true);
     ActiveConversion guard(state);
-    ConverterPtr converter = Made<TvcConverter, ConverterFree>(TvcCreate(), "converter");
-    state.converter = converter.get();
-    TvcAssignVideoSource(state.converter, MenuStillSource);
-    TvcAssignVideoFunc(state.converter, IgnoreVideo);
-    TvcAssignAudioSource(state.converter, SegmentAudioSource);
-    TvcAssignAudioFunc(state.converter, IgnoreAudio);
-    TvcAssignProgress(state.converter, ConversionProgress);
-    TvcAssignError(state.converter, ConversionError);
-    ListPtr videoList = Made<TvcList, ListFree>(TvcListCreate(), "video list");
-    ListPtr audioList = Made<TvcList, ListFree>(TvcListCreate(), "audio list");
-    state.videoList = videoList.get();
-    state.audioList = audioList.get();
+    OwnedConverter owned(state, MenuStillSource, IgnoreVideo);
     BusyCursor busy(ctx.view);
     // The picture comes from MenuStillSource; the list only carries the video entry.
     TvcListAdd(state.videoList, "", TVC_LIST_VIDEO, 0, 0);
