@@ -9,7 +9,7 @@ program="${SLIDORA_BUILD_DIR:-$top/build}/bin/slidora"
 
 if [[ -z "${DISPLAY:-}" ]]; then
     fifo=$(mktemp -u); mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
     xvfb=$!
     trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -f "$fifo"' EXIT
     read -r -t 15 number <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
