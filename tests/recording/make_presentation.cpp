@@ -1,5 +1,5 @@
 // Writes test presentations through LibreOffice: make_presentation <file> <slides> [<file> <slides>...]
-// (slide text in fixture_spec.h). The file's extension picks the format: .pptx, .ppt or .odp.
+// (slide text in fixture_slides.h). The file's extension picks the format: .pptx, .ppt or .odp.
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -29,7 +29,7 @@
 #include <com/sun/star/presentation/EffectPresetClass.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 
-#include "fixture_spec.h"
+#include "fixture_slides.h"
 #include "uno_connection.h"
 
 namespace css = com::sun::star;

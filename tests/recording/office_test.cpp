@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "fixture_spec.h"
+#include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
 #include "timing_plan.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "authoring_log.h"
-#include "fixture_spec.h"
+#include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
 #include "pulse_server.h"

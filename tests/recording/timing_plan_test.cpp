@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fixture_spec.h"
+#include "fixture_slides.h"
 #include "segment_capture.h"
 #include "segment_files.h"
 #include "timing_plan.h"
@@ -14,7 +14,7 @@ using Plan = std::vector<std::string>;
 
 struct PlanCase {
     const char* name;
-    const char* slides;  // fixture_spec.h notation
+    const char* slides;  // fixture_slides.h notation
     Plan expected;
 };
 
