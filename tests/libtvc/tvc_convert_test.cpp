@@ -17,7 +17,7 @@ namespace {
 
 struct DvdCase {
     const char* name;
-    ClipSpec clip;
+    ClipRecipe clip;
     bool ntsc;
     int32_t aspect;
     bool readWithLsdvd;

@@ -55,11 +55,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string Clip(const ClipSpec& spec) {
+std::string Clip(const ClipRecipe& recipe) {
     std::ostringstream name;
-    name << (spec.codec == Codec::MsVideo1 ? "msvc" : "x264") << "_" << spec.width << "x" << spec.height
-         << "_" << spec.fps << "fps_" << spec.seconds << "s_" << (spec.sound ? "sound" : "silent") << "_";
-    for (char c : spec.picture)
+    name << (recipe.codec == Codec::MsVideo1 ? "msvc" : "x264") << "_" << recipe.width << "x" << recipe.height
+         << "_" << recipe.fps << "fps_" << recipe.seconds << "s_" << (recipe.sound ? "sound" : "silent") << "_";
+    for (char c : recipe.picture)
         name << (std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
     name << ".avi";
     std::filesystem::create_directories(TVC_FIXTURE_DIR);
@@ -69,16 +69,16 @@ std::string Clip(const ClipSpec& spec) {
 
     std::ostringstream cmd;
     cmd << "ffmpeg -nostdin -v error -y -f lavfi -i "
-        << ShellQuote(spec.picture + (spec.picture.find('=') == std::string::npos ? "=" : ":") +
-                      "size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-                      ":rate=" + std::to_string(spec.fps) + ":duration=" + std::to_string(spec.seconds));
-    if (spec.sound)
+        << ShellQuote(recipe.picture + (recipe.picture.find('=') == std::string::npos ? "=" : ":") +
+                      "size=" + std::to_string(recipe.width) + "x" + std::to_string(recipe.height) +
+                      ":rate=" + std::to_string(recipe.fps) + ":duration=" + std::to_string(recipe.seconds));
+    if (recipe.sound)
         cmd << " -f lavfi -i "
-            << ShellQuote("sine=frequency=440:sample_rate=44100:duration=" + std::to_string(spec.seconds))
+            << ShellQuote("sine=frequency=440:sample_rate=44100:duration=" + std::to_string(recipe.seconds))
             << " -ac 2 -c:a pcm_s16le";
-    if (!spec.filter.empty())
-        cmd << " -vf " << ShellQuote(spec.filter);
-    if (spec.codec == Codec::MsVideo1)
+    if (!recipe.filter.empty())
+        cmd << " -vf " << ShellQuote(recipe.filter);
+    if (recipe.codec == Codec::MsVideo1)
         cmd << " -c:v msvideo1 -pix_fmt rgb555le";
     else
         cmd << " -c:v libx264rgb -qp 0 -preset ultrafast -pix_fmt bgr24";

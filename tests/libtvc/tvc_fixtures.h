@@ -34,8 +34,8 @@ class TempDir {
 
 enum class Codec { MsVideo1, LosslessX264 };
 
-struct ClipSpec {
-    ClipSpec(Codec codec, int width, int height, int fps, double seconds, bool sound,
+struct ClipRecipe {
+    ClipRecipe(Codec codec, int width, int height, int fps, double seconds, bool sound,
              std::string picture = "testsrc2", std::string filter = "")
         : codec(codec),
           width(width),
@@ -55,8 +55,8 @@ struct ClipSpec {
     std::string filter;   // an FFmpeg video filter applied to it, if any
 };
 
-// The path of an AVI recording made to the spec, made once and kept in the build tree for later runs.
-std::string Clip(const ClipSpec& spec);
+// The path of an AVI recording made to the recipe, made once and kept in the build tree for later runs.
+std::string Clip(const ClipRecipe& recipe);
 
 // ffprobe's view: "format.<key>", "video.<key>", "audio.<key>" (first stream of each kind).
 std::map<std::string, std::string> Probe(const std::string& path);
