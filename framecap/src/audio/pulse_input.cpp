@@ -36,15 +36,15 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
         }
         iterate(50);
     }
-    pa_sample_spec spec{};
-    spec.format = format.bitsPerSample() == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = format.samplesPerSec();
-    spec.channels = uint8_t(format.channels());
-    if (!pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sample{};
+    sample.format = format.bitsPerSample() == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = format.samplesPerSec();
+    sample.channels = uint8_t(format.channels());
+    if (!pa_sample_spec_valid(&sample)) {
         this->~PulseInput();
         throw PulseError("invalid recording format");
     }
-    stream_ = pa_stream_new(context_, "capture", &spec, nullptr);
+    stream_ = pa_stream_new(context_, "capture", &sample, nullptr);
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = fragmentBytes;
