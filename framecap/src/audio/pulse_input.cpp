@@ -17,13 +17,23 @@ int LeftMs(Clock::time_point deadline) {
 
 PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint32_t fragmentBytes,
                        int timeoutMs) {
+    // A constructor that throws gets no destructor call: free what was made so far here.
+    try {
+        open(device, format, fragmentBytes, timeoutMs);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void PulseInput::open(const std::string& device, const WaveFormat& format, uint32_t fragmentBytes,
+                      int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     loop_ = pa_mainloop_new();
     if (!loop_)
         throw PulseError("no sound main loop");
     context_ = pa_context_new(pa_mainloop_get_api(loop_), "framecap");
     if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        this->~PulseInput();
         throw PulseError("no sound server");
     }
     for (;;) {
@@ -31,7 +41,6 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
         if (state == PA_CONTEXT_READY)
             break;
         if (!PA_CONTEXT_IS_GOOD(state) || LeftMs(deadline) == 0) {
-            this->~PulseInput();
             throw PulseError("cannot connect to the sound server");
         }
         iterate(50);
@@ -41,7 +50,6 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
     sample.rate = format.samplesPerSec();
     sample.channels = uint8_t(format.channels());
     if (!pa_sample_spec_valid(&sample)) {
-        this->~PulseInput();
         throw PulseError("invalid recording format");
     }
     stream_ = pa_stream_new(context_, "capture", &sample, nullptr);
@@ -52,7 +60,6 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
     if (!stream_ ||
         pa_stream_connect_record(stream_, device.empty() ? nullptr : device.c_str(), &attr,
                                  pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED)) < 0) {
-        this->~PulseInput();
         throw PulseError("cannot open the sound input");
     }
     for (;;) {
@@ -60,7 +67,6 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
         if (state == PA_STREAM_READY)
             break;
         if (!PA_STREAM_IS_GOOD(state) || LeftMs(deadline) == 0) {
-            this->~PulseInput();
             throw PulseError("the sound input did not open");
         }
         iterate(50);
@@ -68,6 +74,10 @@ PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint
 }
 
 PulseInput::~PulseInput() {
+    release();
+}
+
+void PulseInput::release() noexcept {
     if (stream_) {
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);

@@ -37,6 +37,8 @@ class PulseInput {
     size_t readUpTo(uint8_t* out, size_t n, int timeoutMs);
 
   private:
+    void open(const std::string& device, const WaveFormat& format, uint32_t fragmentBytes, int timeoutMs);
+    void release() noexcept;
     void iterate(int timeoutMs);
     void take();
 
