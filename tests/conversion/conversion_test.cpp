@@ -14,7 +14,7 @@ namespace slidora {
 namespace {
 
 using test::Clip;
-using test::ClipSpec;
+using test::ClipRecipe;
 using test::Codec;
 using test::PixelAt;
 using test::Probe;
