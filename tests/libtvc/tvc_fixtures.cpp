@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,49 +15,11 @@
 
 namespace slidora::test {
 
-std::string ShellQuote(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-ToolResult RunTool(const std::string& commandLine, int timeoutSeconds) {
-    const std::string full = "timeout -k 5 " + std::to_string(timeoutSeconds) + " /bin/sh -c " +
-                             ShellQuote(commandLine) + " 2>&1 </dev/null";
-    ToolResult result;
-    FILE* pipe = popen(full.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + commandLine);
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-TempDir::TempDir() {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/tvc-test-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string Clip(const ClipRecipe& recipe) {
     std::ostringstream name;
     name << (recipe.codec == Codec::MsVideo1 ? "msvc" : "x264") << "_" << recipe.width << "x" << recipe.height
-         << "_" << recipe.fps << "fps_" << recipe.seconds << "s_" << (recipe.sound ? "sound" : "silent") << "_";
+         << "_" << recipe.fps << "fps_" << recipe.seconds << "s_" << (recipe.sound ? "sound" : "silent")
+         << "_";
     for (char c : recipe.picture)
         name << (std::isalnum(static_cast<unsigned char>(c)) ? c : '-');
     name << ".avi";

@@ -7,36 +7,29 @@
 #include <string>
 #include <vector>
 
+#include "shell_command.h"
+#include "temp_folder.h"
+
 namespace slidora::test {
 
-struct ToolResult {
-    int exitCode = -1;
-    std::string output;  // standard output and error together
-};
+using ToolResult = ShellResult;
 
 // Runs a shell command line with a time limit (killed after it).
-ToolResult RunTool(const std::string& commandLine, int timeoutSeconds = 120);
-std::string ShellQuote(const std::string& text);
+inline ToolResult RunTool(const std::string& commandLine, int timeoutSeconds = 120) {
+    return RunShellCommand(commandLine, timeoutSeconds);
+}
 
 // A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
+class TempDir : public TempFolder {
   public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    TempDir() : TempFolder("tvc-test") {}
 };
 
 enum class Codec { MsVideo1, LosslessX264 };
 
 struct ClipRecipe {
     ClipRecipe(Codec codec, int width, int height, int fps, double seconds, bool sound,
-             std::string picture = "testsrc2", std::string filter = "")
+               std::string picture = "testsrc2", std::string filter = "")
         : codec(codec),
           width(width),
           height(height),
