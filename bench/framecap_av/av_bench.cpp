@@ -35,6 +35,7 @@
 #include "framecap.h"
 #include "media_tools.h"
 #include "pulse_server.h"
+#include "shell_command.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -137,8 +138,8 @@ double FilePsnr(const std::string& file, int width, int height) {
         select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(index) + ")";
     }
     const std::string raw = file + ".sel";
-    fc::test::RunCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -vf \"select=" + select +
-                         "\" -vsync passthrough -f rawvideo -pix_fmt bgra '" + raw + "'");
+    slidora::test::RunShellCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -vf \"select=" + select +
+                                   "\" -vsync passthrough -f rawvideo -pix_fmt bgra '" + raw + "'");
     std::ifstream in(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(raw);
@@ -163,8 +164,9 @@ double FfmpegEncoderPsnr(const std::string& folder, int width, int height) {
             for (int y = height - 1; y >= 0; --y)
                 out.write(reinterpret_cast<const char*>(&pixels[size_t(y) * size_t(width) * 4]), width * 4);
     }
-    fc::test::RunCommand("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
-                         "x" + std::to_string(height) + " -i " + raw + " -c:v msvideo1 " + avi);
+    slidora::test::RunShellCommand("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt bgra -s " +
+                                   std::to_string(width) + "x" + std::to_string(height) + " -i " + raw +
+                                   " -c:v msvideo1 " + avi);
     const auto frames = fc::test::DecodeVideo(avi, width, height);
     double sum = 0;
     int n = 0;
@@ -229,10 +231,11 @@ void CaptureWithFfmpeg(const std::string& folder, const std::string& display, in
                                 " -t " + std::to_string(seconds) + " -c:v msvideo1 " + output;
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     const auto t0 = Clock::now();
-    fc::test::RunCommand(command);
+    // The capture runs for `seconds`; the limit only guards against a hung ffmpeg.
+    slidora::test::RunShellCommand(command, seconds + 300);
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
-    const std::string packets = fc::test::RunCommand(
+    const std::string packets = slidora::test::RunShellCommand(
                                     "ffprobe -v error -count_packets -select_streams v:0 "
                                     "-show_entries stream=nb_read_packets -of csv=p=0 " +
                                     output)
@@ -322,9 +325,9 @@ int EncodeSpeed(int width, int height) {
             raw.write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
     }
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
-    fc::test::RunCommand("ffmpeg -nostdin -v error -f rawvideo -pix_fmt bgra -s " + std::to_string(width) +
-                         "x" + std::to_string(height) + " -i " + folder +
-                         "/frames.bgra -threads 1 -c:v msvideo1 -f null -");
+    slidora::test::RunShellCommand("ffmpeg -nostdin -v error -f rawvideo -pix_fmt bgra -s " +
+                                   std::to_string(width) + "x" + std::to_string(height) + " -i " + folder +
+                                   "/frames.bgra -threads 1 -c:v msvideo1 -f null -");
     const double cpu = CpuSeconds(RUSAGE_CHILDREN) - cpu0;
     std::printf(
         "ffmpeg msvideo1 %dx%d: %.1f ms of processor time per frame (%.0f frames per processor second)\n",

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,45 +9,23 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "shell_command.h"
+
 namespace slidora::framecap::test {
 
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-TempFolder::TempFolder() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/framecap-av-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+using slidora::test::RunShellCommand;
 
 std::vector<std::string> TempFolder::names() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path_))
+    for (const auto& e : std::filesystem::directory_iterator(path()))
         names.push_back(e.path().filename());
     return names;
 }
 
 std::string ProbeStream(const std::string& file, const std::string& kind, const std::string& entry) {
-    const auto r = RunCommand("ffprobe -v error -select_streams " + kind +
-                              ":0 -show_entries stream=" + entry + " -of default=nw=1:nk=1 '" + file + "'");
+    const auto r =
+        RunShellCommand("ffprobe -v error -select_streams " + kind + ":0 -show_entries stream=" + entry +
+                        " -of default=nw=1:nk=1 '" + file + "'");
     std::string out = r.output;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
@@ -56,14 +33,14 @@ std::string ProbeStream(const std::string& file, const std::string& kind, const 
 }
 
 std::string DecodeErrors(const std::string& file) {
-    return RunCommand("ffmpeg -nostdin -v error -i '" + file + "' -f null -").output;
+    return RunShellCommand("ffmpeg -nostdin -v error -i '" + file + "' -f null -").output;
 }
 
 std::vector<int16_t> DecodeAudio(const std::string& file, int& rate) {
     const std::string rateText = ProbeStream(file, "a", "sample_rate");
     rate = atoi(rateText.c_str());
     const std::string raw = file + ".pcm";
-    RunCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -map 0:a:0 -ac 1 -f s16le '" + raw + "'");
+    RunShellCommand("ffmpeg -nostdin -v error -y -i '" + file + "' -map 0:a:0 -ac 1 -f s16le '" + raw + "'");
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(raw);
@@ -75,10 +52,10 @@ std::vector<int16_t> DecodeAudio(const std::string& file, int& rate) {
 
 std::vector<std::vector<uint8_t>> DecodeVideo(const std::string& file, int width, int height) {
     const std::string raw = file + ".rgb";
-    RunCommand("ffmpeg -nostdin -v error -y -i '" + file +
-               "' -map 0:v:0 -vsync passthrough -f rawvideo "
-               "-pix_fmt bgra '" +
-               raw + "'");
+    RunShellCommand("ffmpeg -nostdin -v error -y -i '" + file +
+                    "' -map 0:v:0 -vsync passthrough -f rawvideo "
+                    "-pix_fmt bgra '" +
+                    raw + "'");
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(raw);

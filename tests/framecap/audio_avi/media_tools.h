@@ -4,26 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace slidora::framecap::test {
 
-// Output (standard output and error together) and exit status of a shell command.
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-CommandResult RunCommand(const std::string& command);
-
 // A fresh empty folder under the system temporary folder, removed by the destructor.
-class TempFolder {
+class TempFolder : public slidora::test::TempFolder {
   public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    TempFolder() : slidora::test::TempFolder("framecap-av") {}
     std::vector<std::string> names() const;
-
-  private:
-    std::string path_;
 };
 
 // ffprobe's value of one stream entry (e.g. "codec_name", "nb_frames") of the first stream of a kind
