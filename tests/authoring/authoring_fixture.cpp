@@ -2,10 +2,8 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -15,18 +13,6 @@
 namespace slidora::test {
 
 namespace fs = std::filesystem;
-
-TempFolder::TempFolder(const std::string& name) {
-    const fs::path base = fs::temp_directory_path() / ("slidora-authoring-" + std::to_string(::getpid()));
-    path_ = (base / name).string();
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
 
 Job::Job(const std::string& workRoot, const std::string& programFolder, const std::string& standard,
          int aspectCode)
@@ -73,20 +59,10 @@ std::string TestToolFolder() {
 }
 
 int RunShell(const std::string& command, std::string* output, int timeLimitSeconds) {
-    const std::string line =
-        "timeout -k 5 " + std::to_string(timeLimitSeconds) + " /bin/sh -c " + ShellQuote(command) + " 2>&1";
-    FILE* pipe = ::popen(line.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::array<char, 4096> buffer{};
-    std::string text;
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        text.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
+    const ShellResult result = RunShellCommand(command, timeLimitSeconds);
     if (output)
-        *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        *output = result.output;
+    return result.exitCode;
 }
 
 void MakeSegment(const std::string& path, const std::string& colour, const std::string& standard,

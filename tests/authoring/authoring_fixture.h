@@ -9,6 +9,8 @@
 
 #include "authoring_log.h"
 #include "job_context.h"
+#include "shell_command.h"
+#include "temp_folder.h"
 
 namespace slidora::test {
 
@@ -29,19 +31,6 @@ class RecordingView : public JobView {
     std::vector<std::string> messages;
     int authoringPanelShown = 0;
     int eventRuns = 0;
-};
-
-// A fresh folder under the test's temporary folder, removed at the end.
-class TempFolder {
-  public:
-    explicit TempFolder(const std::string& name);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& path() const { return path_; }  // no trailing '/'
-
-  private:
-    std::string path_;
 };
 
 // One job's state: a work tree with its sub-folders and everything the JobContext refers to.
