@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert_job.h"
+#include "temp_folder.h"
 
 namespace slidora::test {
 
@@ -16,23 +17,14 @@ namespace fs = std::filesystem;
 // A folder of its own under $TMPDIR, removed with everything in it.
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "slidora-app-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
     std::string str(const std::string& sub = "") const {
         return sub.empty() ? path_.string() : (path_ / sub).string();
     }
 
   private:
-    fs::path path_;
+    TempFolder folder_{"slidora-app"};
+    fs::path path_{folder_.path()};
 };
 
 inline void WriteFile(const fs::path& path, const std::string& content) {

@@ -3,20 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace slidora::test {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at the end.
-class TempDir {
-  public:
-    explicit TempDir(const std::string& prefix);
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+// A fresh folder <$TMPDIR or /tmp>/<prefix>-XXXXXX, removed with everything in it at the end.
+using TempDir = TempFolder;
 
 // Runs argv (no shell) and returns its standard output; fails the test (throws) when it does not exit 0.
 std::string RunOrThrow(const std::vector<std::string>& argv, int timeoutMs = 120000);

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "temp_folder.h"
+
 namespace slidora {
 namespace {
 
@@ -29,15 +31,11 @@ bool ProcessRuns(pid_t pid) {
 
 class TempDir {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "runner-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    std::filesystem::path path_;
+    test::TempFolder folder_{"runner"};
+    std::filesystem::path path_{folder_.path()};
 };
 
 TEST(ByteRules, LineEndsBecomeCrLfAndLoneCrsVanish) {
