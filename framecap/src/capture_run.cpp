@@ -540,7 +540,8 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
         if (recorder_)
             recorder_->start();
     }
-    FrameTimer timer(uint32_t(period > 0 ? period : 1), TickCountMs());
+    FrameTimer timer(uint32_t(period > 0 ? period : 1), TickCountMs(), int64_t(1000) * rate_.unit * rate_.per,
+                     rate_.count);
 
     for (;;) {
         if (captureMode_ == 3) {

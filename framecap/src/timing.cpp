@@ -50,14 +50,25 @@ TimerStep FrameTimer::next(uint32_t now) {
         step.waitMs = target - now;
         step.kind = step.waitMs > 1000 ? WaitKind::Wake : step.waitMs > 10 ? WaitKind::Sleep : WaitKind::None;
         due_ = target;
+        carry(1);
         return step;
     }
     late_ += (now - due_) - period_;
     const uint32_t n = late_ / period_;
     late_ -= n * period_;
     due_ += (n + 1) * period_;
+    carry(n + 1);
     step.skipped = int32_t(n);
     return step;
+}
+
+void FrameTimer::carry(uint32_t periods) {
+    if (drift_ == 0)
+        return;
+    carry_ += int64_t(periods) * drift_;
+    const int64_t whole = carry_ / divisor_;
+    carry_ -= whole * divisor_;
+    due_ += uint32_t(int32_t(whole));
 }
 
 bool EffectiveRate::update(int32_t framePosition, int32_t capturedFrames) {

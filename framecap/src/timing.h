@@ -37,19 +37,34 @@ struct TimerStep {
 
 // Keeps a running due time and a lateness accumulator, so late frames turn into skipped slots and the
 // stream keeps real time instead of drifting.
+// Waits and lateness count in whole milliseconds; exactMs / exactDivisor, when given, is the true period,
+// and the rounding difference is carried into the due time so that slots keep the stated rate (33 ms at
+// 30 frames per second would otherwise make the video 1% longer than the time it covers).
 class FrameTimer {
   public:
-    FrameTimer(uint32_t periodMs, uint32_t now) : period_(periodMs ? periodMs : 1), due_(now) {}
-    void restart(uint32_t now) { due_ = now; }  // after a resume: paused time is not owed
+    FrameTimer(uint32_t periodMs, uint32_t now, int64_t exactMs = 0, int64_t exactDivisor = 1)
+        : period_(periodMs ? periodMs : 1),
+          due_(now),
+          divisor_(exactMs > 0 && exactDivisor > 0 ? exactDivisor : 1),
+          drift_(exactMs > 0 && exactDivisor > 0 ? exactMs - int64_t(period_) * exactDivisor : 0) {}
+    void restart(uint32_t now) {  // after a resume: paused time is not owed
+        due_ = now;
+        carry_ = 0;
+    }
     TimerStep next(uint32_t now);
     uint32_t due() const { return due_; }
     uint32_t accumulator() const { return late_; }
     uint32_t period() const { return period_; }
 
   private:
+    void carry(uint32_t periods);
+
     uint32_t period_;
     uint32_t due_;
     uint32_t late_ = 0;
+    int64_t divisor_;
+    int64_t drift_;      // true period minus period_, in 1/divisor_ ms
+    int64_t carry_ = 0;  // rounding owed to the due time, in 1/divisor_ ms
 };
 
 // Captured frames per media second over the last averaging window.

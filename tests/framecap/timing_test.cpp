@@ -69,6 +69,28 @@ TEST(FrameTiming, WaitsSkipsAndAccumulatesLateness) {
     EXPECT_EQ(wrap.due(), 0xFFFFFF00u + 200);
 }
 
+TEST(FrameTiming, SlotsKeepTheStatedRateThoughWaitsAreWholeMilliseconds) {
+    // Periods rounded down (30, 3 fps), rounded up (7 fps) and exact (5 fps): ten seconds of punctual
+    // slots end exactly ten seconds later, and late frames with skipped slots keep the same time line.
+    struct Case {
+        int32_t fps;
+    };
+    for (const Case c : {Case{30}, Case{3}, Case{7}, Case{5}, Case{29}}) {
+        const FrameRate rate{c.fps, 1, 1};
+        const uint32_t period = uint32_t(FramePeriodMs(rate));
+        FrameTimer punctual(period, 0, 1000, c.fps);
+        for (int32_t i = 0; i < 10 * c.fps; ++i)
+            punctual.next(punctual.due());
+        EXPECT_EQ(punctual.due(), 10000u) << c.fps << " fps";
+
+        FrameTimer late(period, 0, 1000, c.fps);
+        int64_t slots = 0;
+        while (slots < 10 * c.fps)
+            slots += 1 + late.next(late.due() + 3 * period).skipped;
+        EXPECT_NEAR(double(late.due()), 1000.0 * double(slots) / c.fps, 1.0) << c.fps << " fps";
+    }
+}
+
 TEST(FrameTiming, EffectiveRateWindows) {
     struct Case {
         FrameRate rate;
