@@ -59,6 +59,21 @@ struct Shared {
     }
 };
 
+// The last steps of either recorder thread: finish the wave file and tell the waiting side.
+void FinishThread(Shared& s, WaveWriter* wave) {
+    if (wave) {
+        try {
+            wave->close();
+        } catch (const std::exception&) {
+            s.fail(GRAB_ERR_WAV_WRITE);
+        }
+    }
+    s.running = false;
+    std::lock_guard lock(s.mutex);
+    s.finished = true;
+    s.changed.notify_all();
+}
+
 void RunDevice(const std::shared_ptr<Shared>& s) {
     s->tid = pid_t(syscall(SYS_gettid));
     s->running = true;
@@ -181,17 +196,7 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
         }
     }
     stream.reset();
-    if (wave) {
-        try {
-            wave->close();
-        } catch (const std::exception&) {
-            s->fail(GRAB_ERR_WAV_WRITE);
-        }
-    }
-    s->running = false;
-    std::lock_guard lock(s->mutex);
-    s->finished = true;
-    s->changed.notify_all();
+    FinishThread(*s, wave.get());
 }
 
 void RunApplication(const std::shared_ptr<Shared>& s) {
@@ -241,17 +246,7 @@ void RunApplication(const std::shared_ptr<Shared>& s) {
         if (s->stopped)
             break;
     }
-    if (wave) {
-        try {
-            wave->close();
-        } catch (const std::exception&) {
-            s->fail(GRAB_ERR_WAV_WRITE);
-        }
-    }
-    s->running = false;
-    std::lock_guard lock(s->mutex);
-    s->finished = true;
-    s->changed.notify_all();
+    FinishThread(*s, wave.get());
 }
 
 class ThreadedRecorder : public AudioRecorder {
