@@ -321,7 +321,7 @@ bool CaptureRun::fillFrame(ImageSource& source) {
     }
     std::lock_guard lock(refreshLock_);
     if (refresh_.imageSize() == frame_.imageSize())
-        std::memcpy(frame_.bits(), refresh_.bits(), frame_.imageSize());
+        frame_.copyPixelsFrom(refresh_);
     fullRefresh_ = false;
     return true;
 }

@@ -45,6 +45,8 @@ class Frame {
     // Stores screen rows (top-down, source stride in bytes) into the frame at (x, y) from the top-left.
     void store(const uint8_t* src, uint32_t srcStride, ScreenPixels pixels, int32_t x, int32_t y, int32_t w,
                int32_t h);
+    // Copies the pixels of a frame of the same format.
+    void copyPixelsFrom(const Frame& other);
     // Alpha-blends a premultiplied ARGB image with its top-left at (x, y); parts outside are cut off.
     // topDownRows: blend into these rows (the frame's size and format, top-down) instead of the frame's.
     void blend(const uint32_t* argb, int32_t w, int32_t h, int32_t x, int32_t y,

@@ -41,6 +41,48 @@ TEST(FrameFormat, StoresRowsBottomUpAndConverts565) {
     EXPECT_EQ(bottom[1], 0x7FFF);
 }
 
+TEST(FrameFormat, StoresAndCopiesLargeAreasExactlyWhateverTheirAlignment) {
+    // Screen-sized stores take the streaming copy: odd widths and offsets give rows whose start and end
+    // fall between its 16-byte blocks, and the pixels around the stored area must stay untouched.
+    struct Case {
+        int32_t frameWidth, frameHeight, bits, x, y, w, h;
+    } cases[] = {{1920, 1080, 32, 0, 0, 1920, 1080},
+                 {1283, 900, 32, 3, 5, 1277, 893},
+                 {2049, 1100, 8, 1, 2, 2047, 1097},
+                 {1601, 901, 16, 7, 0, 1593, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frameWidth);
+        const int32_t bytes = c.bits / 8;
+        const uint32_t srcStride = uint32_t(c.w * bytes + 12);
+        std::vector<uint8_t> src(size_t(srcStride) * c.h);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = uint8_t(i * 7 + i / 4099);
+        Frame f(c.frameWidth, c.frameHeight, c.bits, std::vector<GrabRgbQuad>(256, GrabRgbQuad{}));
+        std::memset(f.bits(), 0xA5, f.imageSize());
+        f.store(src.data(), srcStride,
+                c.bits == 16  ? ScreenPixels::Rgb555
+                : c.bits == 8 ? ScreenPixels::Indexed8
+                              : ScreenPixels::Bgrx32,
+                c.x, c.y, c.w, c.h);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < c.frameHeight; ++y) {
+            const uint8_t* row = f.bits() + size_t(c.frameHeight - 1 - y) * f.stride();
+            for (int32_t b = 0; b < c.frameWidth * bytes; ++b) {
+                const int32_t px = b / bytes;
+                const bool inside = y >= c.y && y < c.y + c.h && px >= c.x && px < c.x + c.w;
+                const uint8_t want =
+                    inside ? src[size_t(y - c.y) * srcStride + size_t(b - c.x * bytes)] : uint8_t(0xA5);
+                wrong += row[b] != want;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        // Mode 1 hands out a copy of its refreshed frame, made the same way.
+        Frame copy(c.frameWidth, c.frameHeight, c.bits, std::vector<GrabRgbQuad>(256, GrabRgbQuad{}));
+        copy.copyPixelsFrom(f);
+        EXPECT_EQ(std::memcmp(copy.bits(), f.bits(), f.imageSize()), 0);
+    }
+}
+
 TEST(FrameFormat, BlendsPremultipliedCursorAndClipsIt) {
     Frame f(4, 4, 32);
     std::memset(f.bits(), 0x40, f.imageSize());
