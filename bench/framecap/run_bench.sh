@@ -3,11 +3,14 @@
 # 30 frames per second for the same time, the X server's time included; then mode 1 on the still screen,
 # and mode 0 recording to an MS Video 1 file with no callback (as a recording is made; its compressing
 # thread included, so it is no match for x11grab, only a figure to compare builds by).
-# Usage: bench/framecap/run_bench.sh [build dir] [seconds]
+# The three are run in turn for a number of rounds and their times summed, so that a busy spell of the
+# machine falls on all of them alike.
+# Usage: bench/framecap/run_bench.sh [build dir] [seconds] [rounds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$top/build}
 seconds=${2:-20}
+rounds=${3:-3}
 bench=$build/bin/framecap_capture_bench
 [[ -x $bench ]] || { echo "build the target framecap_capture_bench first" >&2; exit 2; }
 
@@ -51,16 +54,27 @@ ours_cpu() {  # mode [FourCC]
     awk '{print $6}' <<<"$line"
 }
 
-read -r _ ff_own ff_x < <(measure x11grab ffmpeg_cpu)
-read -r _ m0_own m0_x < <(measure mode0 ours_cpu 0)
-read -r _ m1_own m1_x < <(measure mode1 ours_cpu 1)
+ff_own=0 ff_x=0 m0_own=0 m0_x=0 m1_own=0 m1_x=0
+add() { awk -v a="$1" -v b="$2" 'BEGIN{print a + b}'; }
+for round in $(seq "$rounds"); do
+    read -r _ fo fx < <(measure x11grab ffmpeg_cpu)
+    read -r _ ao ax < <(measure mode0 ours_cpu 0)
+    read -r _ bo bx < <(measure mode1 ours_cpu 1)
+    awk -v r="$round" -v fo="$fo" -v fx="$fx" -v ao="$ao" -v ax="$ax" -v bo="$bo" -v bx="$bx" 'BEGIN {
+        printf "round %d: x11grab %.2f + %.2f s, mode 0 %.2f + %.2f s (%.2f), mode 1 %.2f + %.2f s\n",
+            r, fo, fx, ao, ax, (ao + ax) / (fo + fx), bo, bx }' >&2
+    ff_own=$(add "$ff_own" "$fo") ff_x=$(add "$ff_x" "$fx")
+    m0_own=$(add "$m0_own" "$ao") m0_x=$(add "$m0_x" "$ax")
+    m1_own=$(add "$m1_own" "$bo") m1_x=$(add "$m1_x" "$bx")
+done
 read -r _ fm_own fm_x < <(measure msvc ours_cpu 0 MSVC)
 awk -v fo="$ff_own" -v fx="$ff_x" -v ao="$m0_own" -v ax="$m0_x" -v bo="$m1_own" -v bx="$m1_x" -v co="$fm_own" \
-    -v cx="$fm_x" -v s="$seconds" 'BEGIN {
-    printf "x11grab: %.2f s own + %.2f s X server over %d s\n", fo, fx, s
+    -v cx="$fm_x" -v s="$seconds" -v n="$rounds" 'BEGIN {
+    printf "over %d rounds of %d s each:\n", n, s
+    printf "x11grab: %.2f s own + %.2f s X server\n", fo, fx
     printf "mode 0:  %.2f s own + %.2f s X server\n", ao, ax
     printf "mode 1:  %.2f s own + %.2f s X server (still screen)\n", bo, bx
-    printf "mode 0 to an MS Video 1 file: %.2f s own + %.2f s X server\n", co, cx
+    printf "mode 0 to an MS Video 1 file, one run: %.2f s own + %.2f s X server\n", co, cx
     printf "mode 0 / x11grab processor time: %.2f (goal <= 1.25)\n", (ao + ax) / (fo + fx)
     printf "mode 1 / mode 0 processor time:  %.2f (goal <= 1)\n", (bo + bx) / (ao + ax)
 }'
