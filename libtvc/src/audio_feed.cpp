@@ -82,18 +82,12 @@ bool AudioFeed::openFile(const std::string& path) {
         hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": no decoder for its sound");
         return false;
     }
-    CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder)
-        throw std::bad_alloc();
-    avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar);
-    int rc = avcodec_open2(decoder.get(), codec, nullptr);
-    if (rc < 0) {
-        hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": cannot open its sound decoder: " + AvErrorText(rc));
+    std::string trouble;
+    CodecPtr decoder = OpenStreamDecoder(input.get(), stream, codec, false, trouble);
+    if (!decoder) {
+        hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": cannot open its sound decoder: " + trouble);
         return false;
     }
-    for (unsigned i = 0; i < input->nb_streams; ++i)
-        if (int(i) != stream)
-            input->streams[i]->discard = AVDISCARD_ALL;
     path_ = path;
     input_ = std::move(input);
     decoder_ = std::move(decoder);

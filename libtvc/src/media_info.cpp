@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <new>
 
 #include "tvc_error.h"
 
@@ -38,6 +39,28 @@ InputPtr OpenMediaFile(const std::string& path, std::string& whyNot) {
         return nullptr;
     }
     return input;
+}
+
+CodecPtr OpenStreamDecoder(AVFormatContext* input, int stream, const AVCodec* codec, bool threaded,
+                           std::string& whyNot) {
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder)
+        throw std::bad_alloc();
+    int rc = avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar);
+    if (rc >= 0 && threaded) {
+        decoder->thread_count = 0;
+        decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    }
+    if (rc >= 0)
+        rc = avcodec_open2(decoder.get(), codec, nullptr);
+    if (rc < 0) {
+        whyNot = AvErrorText(rc);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        if (int(i) != stream)
+            input->streams[i]->discard = AVDISCARD_ALL;
+    return decoder;
 }
 
 int64_t NominalFrameCount(const AVFormatContext* input, int streamIndex) {

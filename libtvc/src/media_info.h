@@ -12,6 +12,11 @@ namespace tvc {
 // information. Returns null and fills whyNot when it cannot.
 InputPtr OpenMediaFile(const std::string& path, std::string& whyNot);
 
+// Opens a decoder for one stream of input (on all cores when threaded) and has the demuxer drop the
+// other streams' packets. Returns null and fills whyNot when the decoder cannot be opened.
+CodecPtr OpenStreamDecoder(AVFormatContext* input, int stream, const AVCodec* codec, bool threaded,
+                           std::string& whyNot);
+
 // The frames a video stream holds by its header (or, lacking that, its duration and rate).
 int64_t NominalFrameCount(const AVFormatContext* input, int streamIndex);
 // The samples per channel a sound stream holds, at its own rate.

@@ -106,22 +106,13 @@ bool VideoFeed::openFile(const std::string& path) {
                                                     : path + " holds no video");
         return false;
     }
-    CodecPtr decoder(avcodec_alloc_context3(codec));
-    if (!decoder)
-        throw std::bad_alloc();
-    AVStream* st = input->streams[stream];
-    avcodec_parameters_to_context(decoder.get(), st->codecpar);
-    decoder->thread_count = 0;
-    decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    int rc = avcodec_open2(decoder.get(), codec, nullptr);
-    if (rc < 0) {
-        hooks_.problem(TVC_ERR_DECODE, path + ": cannot open its video decoder: " + AvErrorText(rc));
+    std::string trouble;
+    CodecPtr decoder = OpenStreamDecoder(input.get(), stream, codec, true, trouble);
+    if (!decoder) {
+        hooks_.problem(TVC_ERR_DECODE, path + ": cannot open its video decoder: " + trouble);
         return false;
     }
-    for (unsigned i = 0; i < input->nb_streams; ++i)
-        if (int(i) != stream)
-            input->streams[i]->discard = AVDISCARD_ALL;
-
+    const AVStream* st = input->streams[stream];
     AVRational fps = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     frameDuration_ = fps.num > 0 && fps.den > 0 ? av_q2d(av_inv_q(fps)) : 1.0 / 25;
     if (rate_ > 0)
