@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "wave_file.h"
+#include "wave_format.h"
 
 namespace slidora::framecap {
 
@@ -50,15 +51,6 @@ const TagInfo* FindTag(uint16_t tag) {
         if (t.tag == tag)
             return &t;
     return nullptr;
-}
-
-void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
 }
 
 AVSampleFormat PcmSampleFormat(const WaveFormat& f) {

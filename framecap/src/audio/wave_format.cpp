@@ -4,7 +4,6 @@
 
 namespace slidora::framecap {
 
-namespace {
 void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
@@ -13,7 +12,6 @@ void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = uint8_t(v >> (8 * i));
 }
-}  // namespace
 
 WaveFormat WaveFormat::Pcm(uint32_t samplesPerSec, uint16_t channels, uint16_t bitsPerSample) {
     WaveFormat f;

@@ -8,6 +8,10 @@ namespace slidora::framecap {
 
 constexpr uint16_t kWaveFormatPcm = 1;
 
+// Little-endian stores into format bytes.
+void Set16(std::vector<uint8_t>& b, size_t at, uint16_t v);
+void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v);
+
 // A WAVEFORMATEX as its little-endian bytes: 18 bytes plus the extra bytes the extra-size field counts.
 struct WaveFormat {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(18, 0);
