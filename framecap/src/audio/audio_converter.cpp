@@ -79,6 +79,25 @@ CodecContextPtr OpenEncoder(const TagInfo& info, uint32_t rate, uint16_t channel
     return c;
 }
 
+// The planes of av_samples_alloc_array_and_samples: an array of pointers into one block of samples.
+class SamplePlanes {
+  public:
+    SamplePlanes(int channels, int samples, AVSampleFormat format) {
+        if (av_samples_alloc_array_and_samples(&planes_, nullptr, channels, samples, format, 0) < 0)
+            throw AudioError("out of memory");
+    }
+    ~SamplePlanes() {
+        av_freep(&planes_[0]);
+        av_freep(&planes_);
+    }
+    SamplePlanes(const SamplePlanes&) = delete;
+    SamplePlanes& operator=(const SamplePlanes&) = delete;
+    uint8_t** get() const { return planes_; }
+
+  private:
+    uint8_t** planes_ = nullptr;
+};
+
 }  // namespace
 
 bool IsSupportedFormatTag(uint16_t tag) {
@@ -279,22 +298,12 @@ void AudioConverter::write(const uint8_t* data, size_t n) {
     if (inSamples <= 0)
         return;
     const int outMax = swr_get_out_samples(s.swr.get(), inSamples);
-    uint8_t** planes = nullptr;
-    if (av_samples_alloc_array_and_samples(&planes, nullptr, s.outChannels, outMax, s.outFormat, 0) < 0)
-        throw AudioError("out of memory");
+    SamplePlanes planes(s.outChannels, outMax, s.outFormat);
     const uint8_t* in[1] = {data};
-    const int got = swr_convert(s.swr.get(), planes, outMax, in, inSamples);
-    try {
-        if (got < 0)
-            throw AudioError("resampling failed");
-        s.emit(planes, got);
-    } catch (...) {
-        av_freep(&planes[0]);
-        av_freep(&planes);
-        throw;
-    }
-    av_freep(&planes[0]);
-    av_freep(&planes);
+    const int got = swr_convert(s.swr.get(), planes.get(), outMax, in, inSamples);
+    if (got < 0)
+        throw AudioError("resampling failed");
+    s.emit(planes.get(), got);
 }
 
 void AudioConverter::finish() {
@@ -303,25 +312,15 @@ void AudioConverter::finish() {
         return;
     s.finished = true;
     const int outMax = swr_get_out_samples(s.swr.get(), 0) + 64;
-    uint8_t** planes = nullptr;
-    if (av_samples_alloc_array_and_samples(&planes, nullptr, s.outChannels, outMax, s.outFormat, 0) < 0)
-        throw AudioError("out of memory");
-    const int got = swr_convert(s.swr.get(), planes, outMax, nullptr, 0);
-    try {
-        if (got < 0)
-            throw AudioError("resampling failed");
-        s.emit(planes, got);
-        if (s.encoder) {
-            s.encodeFrames(true);
-            s.drainEncoder(nullptr);
-        }
-    } catch (...) {
-        av_freep(&planes[0]);
-        av_freep(&planes);
-        throw;
+    SamplePlanes planes(s.outChannels, outMax, s.outFormat);
+    const int got = swr_convert(s.swr.get(), planes.get(), outMax, nullptr, 0);
+    if (got < 0)
+        throw AudioError("resampling failed");
+    s.emit(planes.get(), got);
+    if (s.encoder) {
+        s.encodeFrames(true);
+        s.drainEncoder(nullptr);
     }
-    av_freep(&planes[0]);
-    av_freep(&planes);
 }
 
 int ConvertWave(const WaveReader& source, const WaveFormat& destination, WaveWriter& out,
