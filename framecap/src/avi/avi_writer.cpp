@@ -175,13 +175,17 @@ void AviWriter::writeChunk(int stream, uint32_t id, const void* data, size_t siz
     s.maxChunk = std::max(s.maxChunk, uint32_t(size));
 }
 
-void AviWriter::writeSample(int stream, uint32_t position, const void* data, size_t size, bool keyFrame) {
+AviWriter::Stream& AviWriter::writableStream(int stream) {
     if (closed_)
         throw RiffError("file closed");
     if (stream < 0 || size_t(stream) >= streams_.size())
         throw RiffError("no such stream");
     begin();
-    Stream& s = streams_[size_t(stream)];
+    return streams_[size_t(stream)];
+}
+
+void AviWriter::writeSample(int stream, uint32_t position, const void* data, size_t size, bool keyFrame) {
+    Stream& s = writableStream(stream);
     if (s.header.sampleSize == 0) {
         if (position < s.length)
             throw RiffError("sample position already written");
@@ -206,12 +210,7 @@ void AviWriter::writeSample(int stream, uint32_t position, const void* data, siz
 }
 
 void AviWriter::setFormat(int stream, uint32_t position, const std::vector<uint8_t>& format) {
-    if (closed_)
-        throw RiffError("file closed");
-    if (stream < 0 || size_t(stream) >= streams_.size())
-        throw RiffError("no such stream");
-    begin();
-    Stream& s = streams_[size_t(stream)];
+    Stream& s = writableStream(stream);
     const uint32_t entries = ColorTableEntries(format);
     if (s.header.type != kStreamVideo || entries == 0 || entries > 256 ||
         entries != ColorTableEntries(s.format))

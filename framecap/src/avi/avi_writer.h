@@ -61,6 +61,9 @@ class AviWriter {
     };
 
     void begin();
+    // The stream a sample or palette goes to, once the file is begun; throws for a closed file or a bad
+    // stream number.
+    Stream& writableStream(int stream);
     void writeChunk(int stream, uint32_t id, const void* data, size_t size, bool key, bool timed);
     void startSegment();
     void finishSegment();
