@@ -59,6 +59,16 @@ struct CaptureRun::Strips {
     Frame newColumn, refColumn, newRow, refRow;
     int32_t column = 0;
     int32_t row = 0;
+
+    // A column the area's height and a row its width, in the frame's format.
+    void shapeFor(const Frame& frame, const Area& area) {
+        const std::vector<GrabRgbQuad> colours(frame.colours(),
+                                               frame.colours() + frame.info()->bmiHeader.biClrUsed);
+        newColumn = Frame(width, area.height, frame.bitCount(), colours);
+        refColumn = newColumn;
+        newRow = Frame(area.width, width, frame.bitCount(), colours);
+        refRow = newRow;
+    }
 };
 
 // What the capture thread keeps about the cursor between frames.
@@ -522,12 +532,7 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
     if (captureMode_ == 1) {
         strips_ = std::make_unique<Strips>();
         strips_->width = frame_.bitCount() == 32 ? 2 : 8;
-        std::vector<GrabRgbQuad> colours(frame_.colours(),
-                                         frame_.colours() + frame_.info()->bmiHeader.biClrUsed);
-        strips_->newColumn = Frame(strips_->width, area_.height, frame_.bitCount(), colours);
-        strips_->refColumn = strips_->newColumn;
-        strips_->newRow = Frame(area_.width, strips_->width, frame_.bitCount(), colours);
-        strips_->refRow = strips_->newRow;
+        strips_->shapeFor(frame_, area_);
         strips_->column = area_.x + area_.width / 2;
         strips_->row = area_.y + area_.height / 2;
     }
@@ -697,14 +702,8 @@ bool CaptureRun::rebuildFormat(XConnection& x) {
         fullRefresh_ = true;
         refresh_ = frame_;
     }
-    if (strips_) {
-        std::vector<GrabRgbQuad> colours(frame_.colours(),
-                                         frame_.colours() + frame_.info()->bmiHeader.biClrUsed);
-        strips_->newColumn = Frame(strips_->width, area_.height, frame_.bitCount(), colours);
-        strips_->refColumn = strips_->newColumn;
-        strips_->newRow = Frame(area_.width, strips_->width, frame_.bitCount(), colours);
-        strips_->refRow = strips_->newRow;
-    }
+    if (strips_)
+        strips_->shapeFor(frame_, area_);
     if (output_ == 1 && file_->setFormat(framePosition_, frame_.format())) {
         fail(GRAB_ERR_AVI_WRITE);
         releaseFile();
