@@ -9,29 +9,11 @@
 
 #include "authoring_log.h"
 #include "job_context.h"
+#include "recording_view.h"
 #include "shell_command.h"
 #include "temp_folder.h"
 
 namespace slidora::test {
-
-// A JobView that remembers what the stages showed.
-class RecordingView : public JobView {
-  public:
-    void showPreview(const QImage&) override {}
-    void setSegmentPercent(int) override {}
-    void setTotalProgress(int step, int max) override { progress.push_back({step, max}); }
-    void showAuthoringPanel() override { ++authoringPanelShown; }
-    void setBusyCursor(bool) override {}
-    void processEvents() override { ++eventRuns; }
-    void reportStatus(const std::string& text) override { statuses.push_back(text); }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-
-    std::vector<std::pair<int, int>> progress;
-    std::vector<std::string> statuses;
-    std::vector<std::string> messages;
-    int authoringPanelShown = 0;
-    int eventRuns = 0;
-};
 
 // One job's state: a work tree with its sub-folders and everything the JobContext refers to.
 struct Job {

@@ -21,6 +21,7 @@
 #include "image_file_device.h"
 #include "numedia_form.h"
 #include "open_burner.h"
+#include "recording_view.h"
 #include "settings_store.h"
 #include "xvfb_server.h"
 
@@ -254,17 +255,6 @@ TEST_F(NumediaFormTest, UnusableDriveIsNamedWithItsReason) {
               "Some drives cannot be used:\n" + nodes.path() + "/sr0: No such file or directory");
 }
 
-struct QuietView : JobView {
-    void showPreview(const QImage&) override {}
-    void setSegmentPercent(int) override {}
-    void setTotalProgress(int, int) override {}
-    void showAuthoringPanel() override {}
-    void setBusyCursor(bool) override {}
-    void processEvents() override {}
-    void reportStatus(const std::string&) override {}
-    void showMessage(const std::string&) override {}
-};
-
 // The job's way in: the settings file leaves every writer out; the real message boxes say so on show
 // and on "&Burn", and the modal dialog then closes.
 TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
@@ -300,7 +290,7 @@ TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
     AuthoringLog log;
     std::vector<SlideEntry> slides;
     QImage picture;
-    QuietView view;
+    test::RecordingView view;
     JobContext ctx{settings, list1, list2, log, slides, picture, view};
     OpenBurner(dvd_, ctx);
     unsetenv("XDG_CONFIG_HOME");

@@ -8,26 +8,12 @@
 #include "authoring_log.h"
 #include "conversion.h"
 #include "framecap.h"
+#include "recording_view.h"
 #include "tvc_fixtures.h"
 #include "xvfb_server.h"
 
 namespace slidora {
 namespace {
-
-class NullView : public JobView {
-  public:
-    void showPreview(const QImage&) override { ++previews; }
-    void setSegmentPercent(int percent) override { lastPercent = percent; }
-    void setTotalProgress(int, int) override {}
-    void showAuthoringPanel() override {}
-    void setBusyCursor(bool) override {}
-    void processEvents() override {}
-    void reportStatus(const std::string& text) override { status.push_back(text); }
-    void showMessage(const std::string& text) override { status.push_back(text); }
-    int previews = 0;
-    int lastPercent = -1;
-    std::vector<std::string> status;
-};
 
 // Records about a second and a half of the screen into `path` with the given compressor.
 void Record(const std::string& path, uint32_t fourcc) {
@@ -78,13 +64,15 @@ TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
         AuthoringLog memo;
         std::vector<SlideEntry> slides;
         QImage menu;
-        NullView view;
+        test::RecordingView view;
         JobContext ctx{settings, list1, list2, memo, slides, menu, view};
         ConvertSegment(0, ctx);
 
-        for (const auto& line : view.status)
-            EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
-        EXPECT_EQ(view.lastPercent, 100);
+        for (const auto* lines : {&view.statuses, &view.messages})
+            for (const auto& line : *lines)
+                EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+        ASSERT_FALSE(view.percents.empty());
+        EXPECT_EQ(view.percents.back(), 100);
         auto p = test::Probe(list2[0]);
         EXPECT_EQ(p["video.codec_name"], "mpeg2video");
         EXPECT_EQ(p["video.display_aspect_ratio"], "4:3");

@@ -8,6 +8,7 @@
 
 #include "authoring_log.h"
 #include "conversion.h"
+#include "recording_view.h"
 #include "tvc_fixtures.h"
 
 namespace slidora {
@@ -18,42 +19,8 @@ using test::ClipRecipe;
 using test::Codec;
 using test::PixelAt;
 using test::Probe;
+using test::RecordingView;
 using test::TempDir;
-
-class RecordingView : public JobView {
-  public:
-    void showPreview(const QImage& frame) override {
-        ++previews;
-        lastPreview = frame.copy();
-    }
-    void setSegmentPercent(int percent) override { percents.push_back(percent); }
-    void setTotalProgress(int, int) override {}
-    void showAuthoringPanel() override {}
-    void setBusyCursor(bool busy) override { cursor.push_back(busy); }
-    void processEvents() override {
-        ++eventRuns;
-        if (onEvents)
-            onEvents();
-    }
-    void reportStatus(const std::string& text) override { status.push_back(text); }
-    void showMessage(const std::string& text) override { boxes.push_back(text); }
-
-    bool saidLineStarting(const std::string& prefix) const {
-        for (const auto& s : status)
-            if (s.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-
-    int previews = 0;
-    QImage lastPreview;
-    std::vector<int> percents;
-    std::vector<bool> cursor;
-    int eventRuns = 0;
-    std::function<void()> onEvents;
-    std::vector<std::string> status;
-    std::vector<std::string> boxes;
-};
 
 // One job's worth of the main window's data, as the Convert job hands it over.
 struct Job {
@@ -95,14 +62,14 @@ TEST(ConvertSegment, ShowsFramesAndProgressAndWritesTheDvdFile) {
     EXPECT_NE(std::find(job.view.percents.begin(), job.view.percents.end(), 33), job.view.percents.end());
     EXPECT_GE(job.view.eventRuns, 300);
 
-    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
-    EXPECT_EQ(job.view.status.front(), "Total frames:  300");
-    EXPECT_EQ(job.view.status[1], "Total samples: 441000");
-    EXPECT_EQ(job.view.status[2], "Starting conversion...");
-    EXPECT_EQ(job.view.status[3], "Preparing conversion...");
+    EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(job.view.statuses.front(), "Total frames:  300");
+    EXPECT_EQ(job.view.statuses[1], "Total samples: 441000");
+    EXPECT_EQ(job.view.statuses[2], "Starting conversion...");
+    EXPECT_EQ(job.view.statuses[3], "Preparing conversion...");
     EXPECT_TRUE(job.view.saidLineStarting("Frame: 300, Sample: 441000, Time Left: 0:00:00"));
     EXPECT_TRUE(job.view.saidLineStarting("Processing time: 0:00:"));
-    EXPECT_EQ(job.view.status.back(), "Conversion ended.");
+    EXPECT_EQ(job.view.statuses.back(), "Conversion ended.");
 
     // The preview holds the last converted frame: red.
     EXPECT_EQ(job.view.previews, 300);
@@ -133,10 +100,10 @@ TEST(ConvertSegment, AMissingRecordingLeavesTheBarAloneAndSaysWhy) {
     job.list2 = {dir.file("1.mpg")};
     EXPECT_NO_THROW(ConvertSegment(0, job.ctx));
     EXPECT_TRUE(job.view.percents.empty());
-    EXPECT_EQ(job.view.status.front(), "Total frames:  0");
+    EXPECT_EQ(job.view.statuses.front(), "Total frames:  0");
     EXPECT_TRUE(job.view.saidLineStarting("cannot find " + dir.file("missing.avi")));
-    EXPECT_EQ(job.view.status.back(), "Conversion ended.");
-    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(job.view.statuses.back(), "Conversion ended.");
+    EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
     EXPECT_FALSE(std::filesystem::exists(dir.file("1.mpg")));
 }
 
@@ -180,7 +147,7 @@ TEST(ConvertMenuStill, ThreeSecondsOfTheTopLeftFrameSizePart) {
     job.settings.MenuStillPending = true;
     ConvertMenuStill(job.ctx);
 
-    EXPECT_TRUE(job.view.boxes.empty());
+    EXPECT_TRUE(job.view.messages.empty());
     EXPECT_FALSE(job.settings.MenuStillPending);
     EXPECT_TRUE(job.view.percents.empty());
     EXPECT_EQ(job.view.previews, 0);
@@ -212,10 +179,10 @@ TEST(ConvertMenuStill, WithoutAPendingPictureShowsErr1AndWritesNothing) {
     job.settings.MenuVideoFile = dir.file("m0.mpg");
     job.settings.MenuStillPending = false;
     EXPECT_NO_THROW(ConvertMenuStill(job.ctx));
-    ASSERT_FALSE(job.view.boxes.empty());
-    EXPECT_EQ(job.view.boxes.front(), "err1");
+    ASSERT_FALSE(job.view.messages.empty());
+    EXPECT_EQ(job.view.messages.front(), "err1");
     EXPECT_FALSE(std::filesystem::exists(job.settings.MenuVideoFile));
-    EXPECT_EQ(job.view.cursor, (std::vector<bool>{true, false}));
+    EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
 }
 
 TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
@@ -226,7 +193,7 @@ TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
     job.settings.MenuVideoFile = dir.file("m0.mpg");
     job.settings.MenuStillPending = true;
     ConvertMenuStill(job.ctx);  // the missing sound file is one of the errors let pass
-    EXPECT_NE(std::find(job.view.boxes.begin(), job.view.boxes.end(), "err1"), job.view.boxes.end());
+    EXPECT_NE(std::find(job.view.messages.begin(), job.view.messages.end(), "err1"), job.view.messages.end());
     auto p = Probe(job.settings.MenuVideoFile);
     EXPECT_EQ(p["video.height"], "576");
     EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");

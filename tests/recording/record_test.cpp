@@ -19,6 +19,7 @@
 #include "office_fixtures.h"
 #include "pulse_server.h"
 #include "record_presentation.h"
+#include "recording_view.h"
 #include "screen_probe.h"
 #include "x11_input.h"
 #include "xvfb_server.h"
@@ -38,19 +39,6 @@ std::string gTemp;
 constexpr int kCentreX = kScreenW / 2, kCentreY = kScreenH / 2;
 constexpr int kEdgeX = 100, kEdgeY = kScreenH / 2;
 
-class NullView : public JobView {
-  public:
-    void showPreview(const QImage&) override {}
-    void setSegmentPercent(int) override {}
-    void setTotalProgress(int, int) override {}
-    void showAuthoringPanel() override {}
-    void setBusyCursor(bool) override {}
-    void processEvents() override {}
-    void reportStatus(const std::string&) override {}
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    std::vector<std::string> messages;
-};
-
 // One job's worth of the main window's data, with its own work root.
 struct TestJob {
     JobSettings settings;
@@ -58,7 +46,7 @@ struct TestJob {
     AuthoringLog memo;
     std::vector<SlideEntry> slides;
     QImage still;
-    NullView view;
+    test::RecordingView view;
     JobContext ctx{settings, list1, list2, memo, slides, still, view};
 
     explicit TestJob(const std::string& root) {
