@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         return b;
     };
     std::string refIso = out + "/reference.iso";
-    double reference = best([&] {
+    // genisoimage writing the same tree, with or without waiting for the data to reach the disk.
+    auto genisoimage = [&](bool synced) {
         fs::remove(refIso);
         auto command = image.ImageCommand(false);
         command.insert(command.begin() + 1, {"-o", refIso});
@@ -86,22 +87,14 @@ int main(int argc, char** argv) {
         int code = 0;
         std::string err;
         slidora::RunTool(command, 600000, code, err);
-        auto t1 = Clock::now();
         if (code != 0)
             std::fprintf(stderr, "genisoimage failed: %s\n", err.c_str());
-        return Seconds(t0, t1);
-    });
-    double referenceSynced = best([&] {
-        fs::remove(refIso);
-        auto command = image.ImageCommand(false);
-        command.insert(command.begin() + 1, {"-o", refIso});
-        auto t0 = Clock::now();
-        int code = 0;
-        std::string err;
-        slidora::RunTool(command, 600000, code, err);
-        SyncFile(refIso);
+        if (synced)
+            SyncFile(refIso);
         return Seconds(t0, Clock::now());
-    });
+    };
+    double reference = best([&] { return genisoimage(false); });
+    double referenceSynced = best([&] { return genisoimage(true); });
     fs::remove(refIso);
 
     auto writer = [&](bool verify) {
