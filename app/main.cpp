@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -6,6 +8,7 @@
 
 #include "app_paths.h"
 #include "batch.h"
+#include "command_line.h"
 #include "main_form.h"
 #include "settings_store.h"
 #include "stage_wiring.h"
@@ -15,24 +18,31 @@
 using namespace slidora;
 
 int main(int argc, char** argv) {
+    // The arguments are read before the toolkit starts: without a display it would abort.
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    CommandLine line;
+    try {
+        line = ParseCommandLine(args);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "slidora: %s\n\n%s", error.what(), HelpText().c_str());
+        return kExitBadUsage;
+    }
+    if (line.action == CommandLine::Action::Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (line.action == CommandLine::Action::Version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return kExitOk;
+    }
+    if (!DisplayAvailable([](const char* name) -> const char* { return std::getenv(name); })) {
+        std::fputs("slidora: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are unset.\n",
+                   stderr);
+        return kExitNoDisplay;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Slidora For PowerPoint"));
-
-    std::vector<std::string> args;
-    for (const QString& arg : QApplication::arguments().mid(1)) {
-        args.push_back(arg.toStdString());
-    }
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kBatchUsage, stdout);
-        return 0;
-    }
-    std::optional<BatchOptions> batch;
-    try {
-        batch = ParseBatchArguments(args);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n%s", error.what(), kBatchUsage);
-        return 2;
-    }
 
     const std::string programFolder = ProgramFolderOf(ProgramFile());
     JobSettings settings;
@@ -40,6 +50,11 @@ int main(int argc, char** argv) {
     Translations translations(programFolder + "translations");
     JobEnvironment environment{GetAppDataFolder, [programFolder] { return programFolder; }, ShowTaskbar};
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
+    if (!line.presentation.empty()) {
+        std::error_code error;
+        const auto full = std::filesystem::absolute(line.presentation, error);
+        form.setPresentationText(error ? line.presentation : full.lexically_normal().string());
+    }
     form.show();
-    return batch ? RunBatch(form, *batch, MakeDvdImageWriter(), stdout) : app.exec();
+    return line.batch ? RunBatch(form, *line.batch, MakeDvdImageWriter(), stdout) : app.exec();
 }

@@ -22,6 +22,7 @@
 #include "app_paths.h"
 #include "app_test_support.h"
 #include "batch.h"
+#include "command_line.h"
 #include "settings_store.h"
 #include "translations.h"
 #include "xvfb_server.h"
@@ -438,6 +439,57 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     };
     for (const auto& args : refused) {
         EXPECT_THROW(ParseBatchArguments(args), std::invalid_argument) << ::testing::PrintToString(args);
+    }
+}
+
+TEST(CommandLineTest, ChoosesWhatTheProgramDoes) {
+    using Action = CommandLine::Action;
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        std::string presentation;
+    } cases[] = {
+        {{}, Action::Window, ""},
+        {{"/home/me/talk.pptx"}, Action::Window, "/home/me/talk.pptx"},
+        {{"talk with spaces.odp"}, Action::Window, "talk with spaces.odp"},
+        {{"--help"}, Action::Help, ""},
+        {{"-h"}, Action::Help, ""},
+        // Help and version answer even beside arguments that would be refused.
+        {{"--convert", "a.ppt", "--mode", "SECAM", "--help"}, Action::Help, ""},
+        {{"--bogus", "--version"}, Action::Version, ""},
+        {{"--convert", "a.ppt"}, Action::Batch, ""},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.presentation, c.presentation) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.batch.has_value(), c.action == Action::Batch) << ::testing::PrintToString(c.args);
+    }
+    // Two files, or an option for a file, are no "open with" call.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"a.ppt", "b.ppt"}, {"-x"}, {"--mode", "PAL"}}) {
+        EXPECT_THROW(ParseCommandLine(args), std::invalid_argument) << ::testing::PrintToString(args);
+    }
+}
+
+TEST(CommandLineTest, ADisplayIsAnyOfThePlatformsTheToolkitReaches) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        bool available;
+    } cases[] = {
+        {{}, false},
+        {{{"DISPLAY", ""}}, false},
+        {{{"DISPLAY", ":0"}}, true},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayAvailable([&](const char* name) -> const char* {
+                      auto it = c.env.find(name);
+                      return it == c.env.end() ? nullptr : it->second.c_str();
+                  }),
+                  c.available)
+            << ::testing::PrintToString(c.env);
     }
 }
 

@@ -61,6 +61,29 @@ TEST_F(ProgramTest, BatchCallsAnswerWithMessagesAndExitCodes) {
     EXPECT_FALSE(std::filesystem::exists(temp.str("data/quillmark")));
 }
 
+TEST_F(ProgramTest, AnswersWithoutADisplayAndSaysWhyItCannotOpen) {
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"--help", 0, {"Usage: slidora", "Exit status:", "--version"}},
+        {"--version", 0, {"slidora " SLIDORA_VERSION}},
+        {"--mode PAL", 2, {"--convert PRESENTATION is missing", "Usage: slidora"}},
+        {"", 3, {"no display"}},
+        {"talk.pptx", 3, {"no display"}},
+    };
+    for (const auto& c : cases) {
+        // No display of any kind: what Qt would need is taken from the environment.
+        auto [out, code] =
+            Run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$SLIDORA\" " + c.arguments + " 2>&1");
+        EXPECT_EQ(code, c.exitCode) << c.arguments << "\n" << out;
+        for (const auto& printed : c.printed) {
+            EXPECT_NE(out.find(printed), std::string::npos) << c.arguments << "\n" << out;
+        }
+    }
+}
+
 TEST_F(ProgramTest, WithoutArgumentsTheMainWindowShowsAndKeepsRunning) {
     auto [out, code] = Run(
         "\"$SLIDORA\" >/dev/null 2>&1 & program=$!; "
