@@ -16,8 +16,7 @@ namespace {
 
 constexpr int kPreviewWidth = 281;  // Image1
 constexpr int kPreviewHeight = 201;
-constexpr size_t kNameBuffer = 264;  // what TvcListGetName fills
-constexpr size_t kTimeBuffer = 16;   // what TvcMakeTimeStr fills
+constexpr size_t kTimeBuffer = 16;  // what TvcMakeTimeStr fills
 
 struct ConverterFree {
     void operator()(TvcHandle h) const { TvcFree(h); }
@@ -66,12 +65,25 @@ std::string TimeText(double seconds) {
     return buffer.data();
 }
 
+[[noreturn]] void CannotReadInput(int32_t index) {
+    throw std::runtime_error("cannot read input " + std::to_string(index) +
+                             " of the list: " + TvcGetErrorStr());
+}
+
+// The buffer is sized to the name, so a path of any length the file system takes is converted; a
+// name the library cannot hand over is an error, never a source that looks finished.
 void AnswerFromList(TvcListHandle list, TvcSourceHandle source, int32_t index) {
-    std::vector<char> buffer(kNameBuffer, '\0');
-    if (TvcListGetName(list, index, buffer.data()) != 0)
-        TvcSourceSetFile(source, buffer.data());
-    else
+    const int32_t length = TvcListGetNameLength(list, index);
+    if (length < 0) {
+        if (TvcGetError() != 0)
+            CannotReadInput(index);
         TvcSourceFinished(source);
+        return;
+    }
+    std::vector<char> buffer(size_t(length) + 1, '\0');
+    if (TvcListCopyName(list, index, buffer.data(), int32_t(buffer.size())) == 0)
+        CannotReadInput(index);
+    TvcSourceSetFile(source, buffer.data());
 }
 
 void SegmentVideoSource(TvcSourceHandle source, int32_t index) {

@@ -171,8 +171,15 @@ TVC_API int32_t TvcListAdd(TvcListHandle list, const char* fileName, int32_t kin
 TVC_API int64_t TvcListGetFrameCount(TvcListHandle list);
 TVC_API int64_t TvcListGetSampleCount(TvcListHandle list);
 /* Copies entry `index`'s name with its terminating zero into buffer264 (264 bytes). Returns 0 when there
- * is no such entry, or, with TVC_ERR_NAME_TOO_LONG, when the name does not fit (never a cut name). */
+ * is no such entry (last error 0), or, with TVC_ERR_NAME_TOO_LONG, when the name does not fit (never a
+ * cut name): a caller that takes any path sizes its buffer with TvcListGetNameLength and uses
+ * TvcListCopyName. */
 TVC_API int32_t TvcListGetName(TvcListHandle list, int32_t index, char* buffer264);
+/* Bytes of entry `index`'s name without the terminating zero; -1 when there is no such entry. */
+TVC_API int32_t TvcListGetNameLength(TvcListHandle list, int32_t index);
+/* Copies entry `index`'s name with its terminating zero into `buffer` of `bufferSize` bytes. Returns 0
+ * when there is no such entry (last error 0), or with TVC_ERR_NAME_TOO_LONG when it does not fit. */
+TVC_API int32_t TvcListCopyName(TvcListHandle list, int32_t index, char* buffer, int32_t bufferSize);
 
 /* Answers to a source callback. */
 TVC_API int32_t TvcSourceSetFile(TvcSourceHandle source, const char* fileName);

@@ -61,6 +61,23 @@ void Require(bool ok, const char* what) {
         throw Error(TVC_ERR_BAD_ARGUMENT, what);
 }
 
+// Entry `index` of the list, or null when there is none.
+const std::string* ListEntryName(TvcListHandle list, int32_t index) {
+    TvcList* l = Checked(list);
+    if (index < 0 || size_t(index) >= l->entries.size())
+        return nullptr;
+    return &l->entries[size_t(index)].name;
+}
+
+int32_t CopyName(const std::string& name, char* buffer, size_t bufferSize) {
+    if (name.size() >= bufferSize)
+        throw Error(TVC_ERR_NAME_TOO_LONG, "the name of " + std::to_string(name.size()) +
+                                               " bytes does not fit a buffer of " +
+                                               std::to_string(bufferSize));
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -302,15 +319,27 @@ int64_t TvcListGetSampleCount(TvcListHandle list) {
 
 int32_t TvcListGetName(TvcListHandle list, int32_t index, char* buffer264) {
     return Guard(0, [&] {
-        TvcList* l = Checked(list);
         Require(buffer264 != nullptr, "no buffer");
-        if (index < 0 || size_t(index) >= l->entries.size())
-            return 0;
-        const std::string& name = l->entries[size_t(index)].name;
-        if (name.size() >= 264)
-            throw Error(TVC_ERR_NAME_TOO_LONG, "the name does not fit 264 characters");
-        std::memcpy(buffer264, name.c_str(), name.size() + 1);
-        return 1;
+        const std::string* name = ListEntryName(list, index);
+        return name ? CopyName(*name, buffer264, 264) : 0;
+    });
+}
+
+int32_t TvcListGetNameLength(TvcListHandle list, int32_t index) {
+    return Guard(-1, [&] {
+        const std::string* name = ListEntryName(list, index);
+        if (!name)
+            return -1;
+        Require(name->size() <= size_t(INT32_MAX - 1), "the name is too long to describe");
+        return int32_t(name->size());
+    });
+}
+
+int32_t TvcListCopyName(TvcListHandle list, int32_t index, char* buffer, int32_t bufferSize) {
+    return Guard(0, [&] {
+        Require(buffer != nullptr && bufferSize > 0, "no buffer");
+        const std::string* name = ListEntryName(list, index);
+        return name ? CopyName(*name, buffer, size_t(bufferSize)) : 0;
     });
 }
 

@@ -93,6 +93,22 @@ TEST(ConvertSegment, PalFourThreeAndSilentRecording) {
     EXPECT_FALSE(std::filesystem::exists("unused.mpg"));
 }
 
+TEST(ConvertSegment, APathLongerThanTheLibrarysOldNameBufferIsConverted) {
+    TempDir dir;
+    const std::filesystem::path deep =
+        std::filesystem::path(dir.path()) / std::string(150, 'a') / std::string(150, 'b');
+    std::filesystem::create_directories(deep);
+    const std::string avi = (deep / "1.avi").string(), mpg = (deep / "1.mpg").string();
+    ASSERT_GE(avi.size(), 300u);
+    std::filesystem::copy_file(Clip({Codec::MsVideo1, 96, 72, 15, 1, false}), avi);
+    Job job("PAL", 2);
+    job.list1 = {avi};
+    job.list2 = {mpg};
+    ConvertSegment(0, job.ctx);
+    EXPECT_EQ(Probe(mpg)["video.height"], "576");
+    EXPECT_FALSE(job.view.percents.empty());
+}
+
 TEST(ConvertSegment, AMissingRecordingLeavesTheBarAloneAndSaysWhy) {
     TempDir dir;
     Job job("NTSC", 2);

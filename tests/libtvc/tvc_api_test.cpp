@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tvc.h"
 #include "tvc_fixtures.h"
@@ -51,6 +52,30 @@ TEST(Lists, EntriesAreNumberedInOrderAndNeverCut) {
     EXPECT_EQ(TvcGetError(), TVC_ERR_NAME_TOO_LONG);
     EXPECT_EQ(TvcListGetName(list, 4, buffer), 0);
     EXPECT_EQ(TvcListGetName(list, -1, buffer), 0);
+
+    // Any length is handed over whole through a buffer sized to it.
+    const std::string veryLong(5000, 'v');
+    EXPECT_EQ(TvcListAdd(list, veryLong.c_str(), TVC_LIST_VIDEO, 0, 0), 1);
+    for (int32_t index : {0, 1, 3, 4}) {
+        const int32_t length = TvcListGetNameLength(list, index);
+        ASSERT_GE(length, 0) << index;
+        std::vector<char> exact(size_t(length) + 1, 'x');
+        EXPECT_EQ(TvcListCopyName(list, index, exact.data(), int32_t(exact.size())), 1) << index;
+        EXPECT_EQ(TvcGetError(), 0);
+        EXPECT_EQ(std::string(exact.data()).size(), size_t(length));
+        if (length > 0) {
+            EXPECT_EQ(TvcListCopyName(list, index, exact.data(), length), 0) << index;
+            EXPECT_EQ(TvcGetError(), TVC_ERR_NAME_TOO_LONG);
+            EXPECT_NE(std::string(TvcGetErrorStr()), "");
+        }
+    }
+    EXPECT_EQ(TvcListGetNameLength(list, 4), 5000);
+    EXPECT_EQ(TvcListGetNameLength(list, 5), -1);
+    EXPECT_EQ(TvcGetError(), 0);
+    EXPECT_EQ(TvcListCopyName(list, 5, buffer, sizeof buffer), 0);
+    EXPECT_EQ(TvcGetError(), 0);
+    EXPECT_EQ(TvcListCopyName(list, 0, nullptr, 10), 0);
+    EXPECT_EQ(TvcGetError(), TVC_ERR_BAD_ARGUMENT);
 
     // Unreadable or missing files count nothing.
     EXPECT_EQ(TvcListGetFrameCount(list), 0);
