@@ -280,6 +280,16 @@ FRAMECAP_API GRAB_BOOL GrabSetTempFolderW(GrabCapture capture, const char16_t* f
 FRAMECAP_API GRAB_BOOL GrabGetTempFolderA(GrabCapture capture, char* folder, char* prefix /* optional */);
 FRAMECAP_API GRAB_BOOL GrabGetTempFolderW(GrabCapture capture, char16_t* folder,
                                           char16_t* prefix /* optional */);
+/* The X display the capture records, named as in $DISPLAY (":1", "host:0.1"); null sets the empty name.
+ * Empty (the default) means $DISPLAY as it is when the capture starts. Every X connection a capture opens
+ * uses it: the start's screen, monitor, window and pixel-format queries and the capture, rectangle and
+ * refresh threads (frames, cursor, key presses, colour map). The dialogs stay on the host's own display.
+ * A display that cannot be opened fails the start (or ends the capture) with GRAB_ERR_RESOURCE.
+ * Capture group of GrabResetProperties. */
+FRAMECAP_API GRAB_BOOL GrabSetDisplayNameA(GrabCapture capture, const char* displayName);
+FRAMECAP_API GRAB_BOOL GrabSetDisplayNameW(GrabCapture capture, const char16_t* displayName);
+FRAMECAP_API GRAB_BOOL GrabGetDisplayNameA(GrabCapture capture, char* displayName /* GRAB_MAX_PATH */);
+FRAMECAP_API GRAB_BOOL GrabGetDisplayNameW(GrabCapture capture, char16_t* displayName /* GRAB_MAX_PATH */);
 /* kilobytes per second */
 FRAMECAP_API GRAB_BOOL GrabSetAviDataRate(GrabCapture capture, int32_t kilobytesPerSecond);
 FRAMECAP_API GRAB_BOOL GrabGetAviDataRate(GrabCapture capture, int32_t* kilobytesPerSecond);

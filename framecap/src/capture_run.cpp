@@ -101,8 +101,8 @@ CaptureRun::~CaptureRun() {
     file_.reset();
 }
 
-int32_t CaptureRun::prepare(const GrabRect& requested, std::unique_ptr<CaptureFile> file,
-                            const OutputSettings& output) {
+int32_t CaptureRun::prepare(const GrabRect& requested, const std::string& displayName,
+                            std::unique_ptr<CaptureFile> file, const OutputSettings& output) {
     owner_.statistics.zero();
     // The callbacks are fixed for the run: the last ones still fire after the object went idle, when the
     // host may already be setting new ones.
@@ -112,9 +112,10 @@ int32_t CaptureRun::prepare(const GrabRect& requested, std::unique_ptr<CaptureFi
     captureMode_ = props_.captureMode;
     output_ = props_.output;
     outputSettings_ = output;
+    displayName_ = displayName;
     file_ = std::move(file);
     {
-        XConnection x;
+        XConnection x(displayName_);
         if (!x.ok())
             return GRAB_ERR_RESOURCE;
         const auto pixels = x.pixels();
@@ -379,7 +380,7 @@ void CaptureRun::captureMain() {
     std::unique_ptr<ImageSource> source;
     try {
         setState(GRAB_STATE_STARTING);
-        x = std::make_unique<XConnection>();
+        x = std::make_unique<XConnection>(displayName_);
         if (!x->ok()) {
             fail(GRAB_ERR_RESOURCE);
         } else {
@@ -742,7 +743,7 @@ void CaptureRun::pressDetection(XConnection& x, KeySnapshot& snapshot) {
 
 void CaptureRun::rectangleMain() {
     SetThreadNice(-10);
-    XConnection x;
+    XConnection x(displayName_);
     std::unique_ptr<RectangleFlasher> flasher;
     if (!props_.hideCaptureRectangle)
         flasher = std::make_unique<RectangleFlasher>(x);
@@ -807,7 +808,7 @@ void CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
 
 void CaptureRun::refreshMain() {
     SetThreadNice(-5);
-    XConnection x;
+    XConnection x(displayName_);
     ImageSource source(x, area_.width, area_.height);
     std::unique_lock lock(refreshLock_);
     for (;;) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -39,8 +40,8 @@ class CaptureRun {
 
     // Inside GrabStartCapture, with the requested rectangle. Zeroes the statistics, shapes the area,
     // starts the threads and sets GRAB_STATE_STARTING. Returns 0 or the error code.
-    int32_t prepare(const GrabRect& requested, std::unique_ptr<CaptureFile> file,
-                    const OutputSettings& output);
+    int32_t prepare(const GrabRect& requested, const std::string& displayName,
+                    std::unique_ptr<CaptureFile> file, const OutputSettings& output);
 
     void pause();
     void resume();
@@ -114,6 +115,7 @@ class CaptureRun {
     Area area_;
     ScreenPixels pixels_ = ScreenPixels::Bgrx32;
     OutputSettings outputSettings_;
+    std::string displayName_;  // every thread's X connection goes there
     std::unique_ptr<CaptureFile> file_;
 
     // Frame and refresh copy: the frame belongs to the capture thread; refresh_, fullRefresh_ and history_

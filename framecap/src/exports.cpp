@@ -112,21 +112,24 @@ bool ToStored(const char16_t* text, std::u16string& out) {
     return Utf16ToStored(text, out);
 }
 
+// A string property where null sets the empty text.
+using StringField = std::u16string CaptureProperties::*;
+
 template <typename Char>
-GRAB_BOOL SetFileName(GrabCapture handle, const Char* name) {
+GRAB_BOOL SetString(GrabCapture handle, StringField field, const Char* text) {
     return SetIdle(handle, [&](CaptureProperties& p) {
         std::u16string stored;
-        if (name && !ToStored(name, stored))
+        if (text && !ToStored(text, stored))
             return GRAB_ERR_PARAMETER;
-        p.outputFileName = std::move(stored);
+        p.*field = std::move(stored);
         return GRAB_ERR_NONE;
     });
 }
 
 template <typename Char>
-GRAB_BOOL GetFileName(GrabCapture handle, Char* out) {
+GRAB_BOOL GetString(GrabCapture handle, StringField field, Char* out) {
     return Call(handle, kAnyState, [&](GrabCaptureObject& o) {
-        if (!out || !CopyOut(o.properties.outputFileName, out))
+        if (!out || !CopyOut(o.properties.*field, out))
             return GRAB_ERR_PARAMETER;
         return GRAB_ERR_NONE;
     });
@@ -215,9 +218,12 @@ int32_t Start(GrabCaptureObject& o) {
     if (p.output == 0 && !p.videoCallback)
         return GRAB_ERR_NO_OUTPUT;
 
+    std::string displayName;
+    if (!StoredToUtf8(p.displayName, displayName))
+        return GRAB_ERR_RESOURCE;
     GrabRect requested = p.region;
     if (p.inputMode == 0 || p.inputMode == 1) {
-        XConnection x;
+        XConnection x(displayName);
         if (p.inputMode == 0) {
             if (!x.ok())
                 return GRAB_ERR_RESOURCE;
@@ -269,7 +275,7 @@ int32_t Start(GrabCaptureObject& o) {
     }
 
     auto run = std::make_unique<CaptureRun>(o);
-    const int32_t error = run->prepare(requested, std::move(file), output);
+    const int32_t error = run->prepare(requested, displayName, std::move(file), output);
     if (error != GRAB_ERR_NONE)
         return error;  // the run and its temporary file go here
     o.run = std::move(run);
@@ -648,16 +654,29 @@ GRAB_BOOL GrabGetFileSaveDialogOwnerWindow(GrabCapture capture, GrabWindow* owne
 }
 
 GRAB_BOOL GrabSetFileNameA(GrabCapture capture, const char* fileName) {
-    return SetFileName(capture, fileName);
+    return SetString(capture, &CaptureProperties::outputFileName, fileName);
 }
 GRAB_BOOL GrabSetFileNameW(GrabCapture capture, const char16_t* fileName) {
-    return SetFileName(capture, fileName);
+    return SetString(capture, &CaptureProperties::outputFileName, fileName);
 }
 GRAB_BOOL GrabGetFileNameA(GrabCapture capture, char* fileName) {
-    return GetFileName(capture, fileName);
+    return GetString(capture, &CaptureProperties::outputFileName, fileName);
 }
 GRAB_BOOL GrabGetFileNameW(GrabCapture capture, char16_t* fileName) {
-    return GetFileName(capture, fileName);
+    return GetString(capture, &CaptureProperties::outputFileName, fileName);
+}
+
+GRAB_BOOL GrabSetDisplayNameA(GrabCapture capture, const char* displayName) {
+    return SetString(capture, &CaptureProperties::displayName, displayName);
+}
+GRAB_BOOL GrabSetDisplayNameW(GrabCapture capture, const char16_t* displayName) {
+    return SetString(capture, &CaptureProperties::displayName, displayName);
+}
+GRAB_BOOL GrabGetDisplayNameA(GrabCapture capture, char* displayName) {
+    return GetString(capture, &CaptureProperties::displayName, displayName);
+}
+GRAB_BOOL GrabGetDisplayNameW(GrabCapture capture, char16_t* displayName) {
+    return GetString(capture, &CaptureProperties::displayName, displayName);
 }
 
 GRAB_BOOL GrabSetTempFolderA(GrabCapture capture, const char* folder, const char* prefix) {

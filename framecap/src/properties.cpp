@@ -52,6 +52,7 @@ void CaptureProperties::Reset(int32_t flags) {
         captureMode = 0;
         region = {0, 0, 320, 240};
         window = 0;
+        displayName.clear();
         recordCursor = 1;
         boostPriority = 0;
         hideCaptureRectangle = 0;

@@ -21,6 +21,7 @@ struct CaptureProperties {
     int32_t captureMode = 0;
     GrabRect region{0, 0, 320, 240};
     GrabWindow window = 0;
+    std::u16string displayName;  // empty: $DISPLAY
     std::atomic<int32_t> recordCursor{1};
     int32_t boostPriority = 0;
     int32_t hideCaptureRectangle = 0;

@@ -306,6 +306,67 @@ INSTANTIATE_TEST_SUITE_P(Depths, CaptureAtDepth, testing::Values(24, 16, 15, 8),
                              return "Depth" + std::to_string(info.param);
                          });
 
+TEST(CaptureRun, NamedDisplayIsRecordedWhateverDisplaySays) {
+    // $DISPLAY names a red 640x480 screen; the capture is told to record a blue 320x240 one.
+    X11Canvas shown(Server(24).display());
+    shown.fill(0, 0, shown.width(), shown.height(), 0xFF, 0, 0);
+    shown.warpPointer(300, 300);
+    XvfbServer privateServer(320, 240, 24);
+    X11Canvas recorded(privateServer.display());
+    recorded.fill(0, 0, 320, 240, 0, 0, 0xFF);
+    recorded.warpPointer(30, 40);
+    const xcb_window_t window = recorded.createWindow(20, 30, 100, 80, 0, 0xFF, 0);
+    const GrabRect region{0, 0, 200, 150};
+    struct Case {
+        const char* what;
+        int32_t input;
+        int32_t captureMode;
+        int32_t width, height;
+        Rgb centre;
+    } cases[] = {
+        {"whole screen", GRAB_INPUT_SCREEN, GRAB_CAPTURE_MODE_CONTINUOUS, 320, 240, {0, 0, 0xFF}},
+        {"window", GRAB_INPUT_WINDOW, GRAB_CAPTURE_MODE_CONTINUOUS, 100, 80, {0, 0xFF, 0}},
+        {"region, changes", GRAB_INPUT_REGION, GRAB_CAPTURE_MODE_CHANGES, 200, 150, {0, 0xFF, 0}},
+        {"region, repeats", GRAB_INPUT_REGION, GRAB_CAPTURE_MODE_EVENT_REGRAB, 200, 150, {0, 0xFF, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Capture c;
+        ASSERT_EQ(GrabSetDisplayNameA(c.h, privateServer.display().c_str()), 1);
+        ASSERT_EQ(GrabSetInput(c.h, k.input, window, &region), 1);
+        ASSERT_EQ(GrabSetCaptureMode(c.h, k.captureMode), 1);
+        ASSERT_EQ(GrabStartCapture(c.h), 1) << GrabGetLastError(c.h);
+        ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 3; }));
+        ASSERT_TRUE(c.stopAndWait());
+        EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_NONE);
+        std::lock_guard lock(g_sinks[0].mutex);
+        const Sink& s = g_sinks[0];
+        EXPECT_EQ(s.header.biWidth, k.width);
+        EXPECT_EQ(s.header.biHeight, k.height);
+        const Rgb centre = FrameColour(s, k.width / 2, k.height / 2);
+        EXPECT_EQ(centre.r, k.centre.r);
+        EXPECT_EQ(centre.g, k.centre.g);
+        EXPECT_EQ(centre.b, k.centre.b);
+        if (k.input == GRAB_INPUT_SCREEN) {
+            EXPECT_EQ(s.cursorX, 30) << "the cursor is the recorded display's";
+            EXPECT_EQ(s.cursorY, 40);
+        }
+    }
+    // A named display that cannot be opened fails the start, though $DISPLAY works.
+    Capture c;
+    ASSERT_EQ(GrabSetDisplayNameA(c.h, ":65000"), 1);
+    EXPECT_EQ(GrabStartCapture(c.h), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
+    EXPECT_TRUE(c.idle());
+    // The empty name is $DISPLAY again.
+    ASSERT_EQ(GrabSetDisplayNameA(c.h, ""), 1);
+    ASSERT_EQ(GrabStartCapture(c.h), 1) << GrabGetLastError(c.h);
+    ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 1; }));
+    ASSERT_TRUE(c.stopAndWait());
+    std::lock_guard lock(g_sinks[0].mutex);
+    EXPECT_EQ(FrameColour(g_sinks[0], 10, 10).r, 0xFF);
+}
+
 TEST(CaptureRun, StateSequences) {
     Server(24);
     struct Case {

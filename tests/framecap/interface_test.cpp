@@ -181,6 +181,21 @@ TEST(GrabInterface, StringsInBothFormsAndTooLong) {
     ASSERT_EQ(GrabGetFileNameA(c.h, narrow), 1);
     EXPECT_STREQ(narrow, "");
 
+    // The display name follows the same rules.
+    ASSERT_EQ(GrabGetDisplayNameA(c.h, narrow), 1);
+    EXPECT_STREQ(narrow, "") << "$DISPLAY by default";
+    ASSERT_EQ(GrabSetDisplayNameW(c.h, u":7.0"), 1);
+    ASSERT_EQ(GrabGetDisplayNameA(c.h, narrow), 1);
+    EXPECT_STREQ(narrow, ":7.0");
+    EXPECT_EQ(GrabSetDisplayNameA(c.h, tooLong.c_str()), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_PARAMETER);
+    ASSERT_EQ(GrabGetDisplayNameW(c.h, wide), 1);
+    EXPECT_EQ(std::u16string(wide), u":7.0");
+    EXPECT_EQ(GrabGetDisplayNameA(c.h, nullptr), 0);
+    EXPECT_EQ(GrabSetDisplayNameA(c.h, nullptr), 1);
+    ASSERT_EQ(GrabGetDisplayNameA(c.h, narrow), 1);
+    EXPECT_STREQ(narrow, "");
+
     // A folder is kept when the prefix then fails; a null prefix leaves the prefix alone.
     ASSERT_EQ(GrabSetTempFolderA(c.h, "/var/tmp/", "pre"), 1);
     EXPECT_EQ(GrabSetTempFolderA(c.h, "/srv/", tooLong.c_str()), 0);
@@ -219,6 +234,7 @@ TEST(GrabInterface, ResetGroups) {
     ASSERT_EQ(GrabSetFileNameA(c.h, "/tmp/x.avi"), 1);
     ASSERT_EQ(GrabSetTempFolderA(c.h, "/srv", "p"), 1);
     ASSERT_EQ(GrabSetVideoCallback(c.h, nullptr, 1, 77), 1);
+    ASSERT_EQ(GrabSetDisplayNameA(c.h, ":3"), 1);
 
     ASSERT_EQ(GrabResetProperties(c.h, GRAB_RESET_FILES | 0x100), 1);
     int32_t v = 0, count = 0, per = 0, unit = 0;
@@ -233,6 +249,9 @@ TEST(GrabInterface, ResetGroups) {
     EXPECT_EQ(folder[std::strlen(folder) - 1], '/');
     EXPECT_STRNE(folder, "/srv");
     EXPECT_STREQ(prefix, "");
+    char display[GRAB_MAX_PATH];
+    GrabGetDisplayNameA(c.h, display);
+    EXPECT_STREQ(display, ":3") << "the display belongs to the capture group";
 
     ASSERT_EQ(GrabResetProperties(c.h, GRAB_RESET_CAPTURE | GRAB_RESET_AVI), 1);
     GrabGetAviVideoCodec(c.h, &v);
@@ -244,6 +263,8 @@ TEST(GrabInterface, ResetGroups) {
     GrabGetVideoCallback(c.h, &cb, &flag, &user);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(user, 77);  // user values are not reset
+    GrabGetDisplayNameA(c.h, display);
+    EXPECT_STREQ(display, "");
 }
 
 TEST(GrabInterface, StartChecksBeforeAnyDisplayIsNeeded) {

@@ -40,13 +40,13 @@ uint32_t ImageStride(xcb_connection_t* c, uint8_t depth, int32_t width) {
 
 }  // namespace
 
-XConnection::XConnection() {
+XConnection::XConnection(const std::string& displayName) {
     int screenNumber = 0;
     {
         // Connecting reads the authority file through libXau, whose file name lives in a static buffer.
         static std::mutex connectLock;
         std::lock_guard lock(connectLock);
-        c_ = xcb_connect(nullptr, &screenNumber);
+        c_ = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
     }
     if (xcb_connection_has_error(c_))
         return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "area.h"
@@ -31,7 +32,8 @@ struct CursorImage {
 
 class XConnection {
   public:
-    XConnection();  // $DISPLAY
+    // A display name as in $DISPLAY; empty means $DISPLAY itself.
+    explicit XConnection(const std::string& displayName);
     ~XConnection();
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
