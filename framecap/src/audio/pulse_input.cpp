@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 namespace slidora::framecap {
 
@@ -13,6 +14,12 @@ int LeftMs(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
+
+// An operation's reference, given back also when a main-loop iteration throws while it runs.
+struct OperationUnref {
+    void operator()(pa_operation* op) const { pa_operation_unref(op); }
+};
+using Operation = std::unique_ptr<pa_operation, OperationUnref>;
 }  // namespace
 
 PulseInput::PulseInput(const std::string& device, const WaveFormat& format, uint32_t fragmentBytes,
@@ -119,14 +126,12 @@ void PulseInput::take() {
 
 void PulseInput::start(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    pa_operation* op = pa_stream_cork(stream_, 0, nullptr, nullptr);
+    const Operation op(pa_stream_cork(stream_, 0, nullptr, nullptr));
     if (!op)
         throw PulseError("the sound input cannot be started");
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && LeftMs(deadline) > 0)
+    while (pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && LeftMs(deadline) > 0)
         iterate(50);
-    const bool done = pa_operation_get_state(op) == PA_OPERATION_DONE;
-    pa_operation_unref(op);
-    if (!done)
+    if (pa_operation_get_state(op.get()) != PA_OPERATION_DONE)
         throw PulseError("the sound input did not start");
     take();
     held_.clear();
