@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "authoring_log.h"
 #include "authoring_scripts.h"
 #include "console_tool.h"
+#include "disc_layout.h"
 #include "menu_pictures.h"
 
 namespace slidora {
@@ -16,6 +19,13 @@ namespace {
 
 std::string DvdFolder(const JobSettings& settings) {
     return settings.WorkRoot + "/dvd";
+}
+
+// A file that is not there takes no room; the tools report it when they read it.
+std::uint64_t FileBytes(const std::string& path) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : std::uint64_t(bytes);
 }
 
 }  // namespace
@@ -40,9 +50,14 @@ void WriteSubpictureScripts(JobContext& ctx) {
 
 void WriteAuthoringScript(JobContext& ctx) {
     const JobSettings& s = ctx.settings;
-    WriteTextFile(s.WorkDir + "dvd.xml",
-                  AuthoringScript(s.WorkDir, DvdFolder(s), int(ctx.ImageEnMView2.size()), s.TvStandard,
-                                  AspectText(s.AspectCode)));
+    std::vector<std::uint64_t> slideBytes;
+    slideBytes.reserve(ctx.ImageEnMView2.size());
+    for (const SlideEntry& slide : ctx.ImageEnMView2)
+        slideBytes.push_back(FileBytes(slide.caption));
+    WriteTextFile(
+        s.WorkDir + "dvd.xml",
+        AuthoringScript(s.WorkDir, DvdFolder(s), PlanTitleSets(slideBytes, FileBytes(s.WorkDir + "m0.mpg")),
+                        s.TvStandard, AspectText(s.AspectCode)));
 }
 
 bool RunAuthoringTools(JobContext& ctx, const ShowMessageFn& showMessage) {

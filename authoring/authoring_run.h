@@ -19,7 +19,8 @@ void RunAuthoring(JobContext& ctx, const AuthoringHooks& hooks);
 
 // WorkDir + "spucover.xml", "spuslide1.xml" and, unless there is exactly one slide, "spuslide2.xml".
 void WriteSubpictureScripts(JobContext& ctx);
-// WorkDir + "dvd.xml" for the slide list, authoring into WorkRoot + "/dvd".
+// WorkDir + "dvd.xml" for the slide list, authoring into WorkRoot + "/dvd"; the slides are spread over
+// title sets by the sizes of their segments (PlanTitleSets, which throws for a deck beyond the DVD's menus).
 void WriteAuthoringScript(JobContext& ctx);
 // Runs spumux per menu and dvdauthor once, logging as it goes. With an empty slide list shows "Error"
 // after the cover run and returns false without authoring.

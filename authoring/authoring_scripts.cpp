@@ -27,6 +27,18 @@ std::string JumpButton(int target, bool slide) {
     return std::string("<button> jump menu ") + (slide ? " " : "") + std::to_string(target) + "; </button>";
 }
 
+// A jump into another title set, through the video manager's menu that enters it.
+std::string ManagerButton(int titleSet, bool toItsLastMenu) {
+    return std::string("<button> ") + (toItsLastMenu ? "g1 = 1; " : "") + "jump vmgm menu " +
+           std::to_string(titleSet) + "; </button>";
+}
+
+std::string Titles(const std::string& escapedWorkDir, const std::string& tvStandard,
+                   const std::string& aspect) {
+    return "<titles><video format=\"" + tvStandard + "\" aspect=\"" + aspect + "\"/><pgc><vob file=\"" +
+           escapedWorkDir + "m0.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc></titles>";
+}
+
 }  // namespace
 
 std::string XmlEscape(const std::string& text) {
@@ -96,9 +108,63 @@ std::string AuthoringScript(const std::string& workDir, const std::string& dvdFo
         s += "</pgc>";
     }
     s += "</menus>";
-    s += "<titles><video format=\"" + tvStandard + "\" aspect=\"" + aspect + "\"/><pgc><vob file=\"" + w +
-         "m0.mpg\" chapters=\"00:00:00.00\" /><post>call menu;</post></pgc></titles>";
+    s += Titles(w, tvStandard, aspect);
     s += "</titleset></dvdauthor>";
+    return s;
+}
+
+std::string AuthoringScript(const std::string& workDir, const std::string& dvdFolder,
+                            const std::vector<TitleSetMenus>& titleSets, const std::string& tvStandard,
+                            const std::string& aspect) {
+    if (titleSets.size() <= 1)
+        return AuthoringScript(workDir, dvdFolder, titleSets.empty() ? 0 : titleSets[0].slideCount,
+                               tvStandard, aspect);
+    const std::string w = XmlEscape(workDir);
+    const int sets = int(titleSets.size());
+    const int slides = titleSets.back().firstSlide + titleSets.back().slideCount;
+    // The disc still starts with the cover video, as it does without video manager menus.
+    std::string s =
+        "<dvdauthor dest=\"" + XmlEscape(dvdFolder) + "\"><vmgm><fpc> jump title 1; </fpc><menus>";
+    for (int t = 1; t <= sets; ++t)
+        s += "<pgc><pre> jump titleset " + std::to_string(t) + " menu entry root; </pre></pgc>";
+    s += "</menus></vmgm>";
+    for (int t = 1; t <= sets; ++t) {
+        const TitleSetMenus& set = titleSets[size_t(t - 1)];
+        const int firstMenu = t == 1 ? 2 : 1;  // the cover comes first in title set 1
+        const int lastMenu = firstMenu + set.slideCount - 1;
+        // g1 is cleared on every entry, so only the "previous" that set it moves on.
+        const std::string entry =
+            "<pgc entry=\"root\"><pre> " +
+            (lastMenu > 1 ? "if (g1 eq 1) { g1 = 0; jump menu " + std::to_string(lastMenu) + "; }"
+                          : std::string("g1 = 0;")) +
+            " </pre>";
+        s += "<titleset>\r\n<menus>";
+        if (t == 1) {
+            s += entry + "<vob file=\"" + w + "mm0.mpg\" pause=\"inf\"/>" +
+                 (set.slideCount > 0 ? JumpButton(2, false) : ManagerButton(2, false)) + "</pgc>";
+        }
+        for (int j = 0; j < set.slideCount; ++j) {
+            const int slide = set.firstSlide + j + 1;
+            const int menu = firstMenu + j;
+            s += menu == 1 ? entry : std::string("<pgc>");
+            s += "<vob file=\"" + w + "mm" + std::to_string(slide) + ".mpg\" pause=\"inf\"/>";
+            if (slide == slides)
+                s += ManagerButton(1, false);  // the cover
+            else if (j + 1 == set.slideCount)
+                s += ManagerButton(t + 1, false);
+            else
+                s += JumpButton(menu + 1, true);
+            if (slide == 1)
+                s += t == 1 ? JumpButton(1, true) : ManagerButton(1, false);  // the cover
+            else if (j == 0)
+                s += ManagerButton(t - 1, true);
+            else
+                s += JumpButton(menu - 1, true);
+            s += "</pgc>";
+        }
+        s += "</menus>" + Titles(w, tvStandard, aspect) + "</titleset>";
+    }
+    s += "</dvdauthor>";
     return s;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "disc_layout.h"
 
 namespace slidora {
 
@@ -18,6 +21,14 @@ std::string CoverSubpictureScript(const std::string& workDir);
 std::string SlideSubpictureScript(const std::string& workDir, int menu, bool singleSlide);
 std::string AuthoringScript(const std::string& workDir, const std::string& dvdFolder, int slideCount,
                             const std::string& tvStandard, const std::string& aspect);
+// The same menus spread over the title sets of PlanTitleSets. One title set gives the text above. With
+// several, each title set's menus jump among themselves, and a jump into another title set goes through
+// the video manager: its menu t enters title set t at its first menu (the cover in title set 1), whose
+// pre-commands move on to the title set's last menu when g1 is 1 (the way "previous" arrives). Every
+// title set carries the cover video as its title, since dvdauthor wants one; the disc starts with title 1.
+std::string AuthoringScript(const std::string& workDir, const std::string& dvdFolder,
+                            const std::vector<TitleSetMenus>& titleSets, const std::string& tvStandard,
+                            const std::string& aspect);
 
 // Command lines for RunConsoleTool; every inserted path is quoted for the shell.
 std::string CoverCommand(const std::string& workDir);
