@@ -17,4 +17,7 @@ foreach(language fr sp de)
     list(APPEND slidora_app_files ${qm})
 endforeach()
 add_custom_target(slidora_app_data DEPENDS ${slidora_app_files})
+install(FILES ${SLIDORA_PROGRAM_DIR}/ini.bmp DESTINATION ${SLIDORA_INSTALL_PROGRAM_DIR})
+install(DIRECTORY ${SLIDORA_PROGRAM_DIR}/translations DESTINATION ${SLIDORA_INSTALL_PROGRAM_DIR}
+        FILES_MATCHING PATTERN "slidora_*.qm")
 add_dependencies(slidora_data slidora_app_data)

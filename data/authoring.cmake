@@ -9,4 +9,5 @@ add_custom_command(
     COMMENT "Drawing the menu pictures"
     VERBATIM)
 add_custom_target(slidora_menu_pictures DEPENDS ${slidora_menu_pictures})
+install(FILES ${slidora_menu_pictures} DESTINATION ${SLIDORA_INSTALL_PROGRAM_DIR}/temp)
 add_dependencies(slidora_data slidora_menu_pictures)

@@ -7,4 +7,5 @@ add_custom_command(
     COMMENT "Making nosound.mp3"
     VERBATIM)
 add_custom_target(slidora_conversion_data DEPENDS ${SLIDORA_PROGRAM_DIR}/nosound.mp3)
+install(FILES ${SLIDORA_PROGRAM_DIR}/nosound.mp3 DESTINATION ${SLIDORA_INSTALL_PROGRAM_DIR})
 add_dependencies(slidora_data slidora_conversion_data)

@@ -1,0 +1,173 @@
+// The Debian package as a user gets it: unpacked into a temporary root (no installation into the
+// system), its layout, libraries, desktop files and manual page checked, and its program run there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell_command.h"
+#include "temp_folder.h"
+
+namespace slidora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunShellCommand;
+using test::ShellQuote;
+
+std::string Deb() {
+    for (const auto& entry : fs::directory_iterator(SLIDORA_DEB_DIR)) {
+        if (entry.path().extension() == ".deb") {
+            return entry.path().string();
+        }
+    }
+    return {};
+}
+
+class InstalledPackage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new test::TempFolder("slidora-package");
+        const std::string deb = Deb();
+        ASSERT_FALSE(deb.empty()) << "no package in " SLIDORA_DEB_DIR;
+        const auto unpacked =
+            RunShellCommand("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(Root()), 60);
+        ASSERT_EQ(unpacked.exitCode, 0) << unpacked.output;
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::string Root() { return folder_->file("root"); }
+    static std::string Program() { return Root() + "/usr/bin/slidora"; }
+
+    // Runs a shell command in an empty environment (no display, no session) from a scratch folder.
+    static test::ShellResult Run(const std::string& command, int timeoutSeconds = 60) {
+        return RunShellCommand("cd " + ShellQuote(folder_->path()) +
+                                   " && env -i PATH=/usr/bin:/bin HOME=" + ShellQuote(folder_->file("home")) +
+                                   " LANG=C.UTF-8 sh -c " + ShellQuote(command) + " 2>&1",
+                               timeoutSeconds);
+    }
+
+    static test::TempFolder* folder_;
+};
+
+test::TempFolder* InstalledPackage::folder_ = nullptr;
+
+TEST_F(InstalledPackage, LaysTheProgramItsLibrariesAndDataUnderOnePrefix) {
+    const std::string program = "usr/lib/slidora/";
+    const std::vector<std::string> files = {
+        program + "slidora",
+        program + "libframecap.so",
+        program + "libtvc.so",
+        program + "slidora_uno.so",
+        program + "ini.bmp",
+        program + "nosound.mp3",
+        program + "temp/background.bmp",
+        program + "temp/backgroundp.bmp",
+        program + "translations/slidora_fr.qm",
+        program + "translations/slidora_sp.qm",
+        program + "translations/slidora_de.qm",
+        "usr/include/slidora/framecap.h",
+        "usr/include/slidora/tvc.h",
+        "usr/share/applications/com.quillmark.Slidora.desktop",
+        "usr/share/metainfo/com.quillmark.Slidora.metainfo.xml",
+        "usr/share/icons/hicolor/scalable/apps/slidora.svg",
+        "usr/share/icons/hicolor/48x48/apps/slidora.png",
+        "usr/share/man/man1/slidora.1.gz",
+        "usr/share/doc/slidora/copyright",
+        "usr/share/doc/slidora/changelog.Debian.gz",
+    };
+    for (const auto& file : files) {
+        EXPECT_TRUE(fs::is_regular_file(Root() + "/" + file)) << file;
+    }
+    // The command is a relative link, so the program folder found through /proc/self/exe is the one
+    // holding the data, wherever the tree lies.
+    ASSERT_TRUE(fs::is_symlink(Program()));
+    EXPECT_TRUE(fs::read_symlink(Program()).is_relative()) << fs::read_symlink(Program());
+    EXPECT_EQ(fs::canonical(Program()), fs::canonical(Root() + "/" + program + "slidora"));
+
+    // Every binary finds every library it links: its own beside it, the rest on the system.
+    const auto linked =
+        Run("for f in " + ShellQuote(Root() + "/" + program) + "*.so " +
+            ShellQuote(Root() + "/" + program + "slidora") + "; do echo \"== $f\"; ldd \"$f\"; done");
+    EXPECT_EQ(linked.exitCode, 0) << linked.output;
+    EXPECT_EQ(linked.output.find("not found"), std::string::npos) << linked.output;
+    EXPECT_NE(linked.output.find(Root() + "/" + program + "libframecap.so"), std::string::npos)
+        << linked.output;
+}
+
+TEST_F(InstalledPackage, IconsAreDrawnInEverySize) {
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string px = std::to_string(size);
+        const std::string png = Root() + "/usr/share/icons/hicolor/" + px + "x" + px + "/apps/slidora.png";
+        const auto kind = Run("file -b " + ShellQuote(png));
+        EXPECT_NE(kind.output.find("PNG image data, " + px + " x " + px), std::string::npos) << kind.output;
+    }
+    std::ifstream svg(Root() + "/usr/share/icons/hicolor/scalable/apps/slidora.svg");
+    const std::string text((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
+}
+
+TEST_F(InstalledPackage, DesktopEntryMetainfoAndManualPagePassTheirCheckers) {
+    const std::string share = ShellQuote(Root() + "/usr/share");
+    struct Case {
+        const char* what;
+        std::string command;
+    } cases[] = {
+        {"desktop entry", "desktop-file-validate " + share + "/applications/com.quillmark.Slidora.desktop"},
+        {"metainfo",
+         "appstreamcli validate --no-net " + share + "/metainfo/com.quillmark.Slidora.metainfo.xml"},
+        // man prints groff's warnings on standard error; the page itself goes nowhere.
+        {"manual page", "MANWIDTH=80 man --warnings -l " + share + "/man/man1/slidora.1.gz 2>&1 >/dev/null"},
+    };
+    for (const auto& c : cases) {
+        const auto checked = Run(c.command);
+        EXPECT_EQ(checked.exitCode, 0) << c.what << "\n" << checked.output;
+        EXPECT_EQ(checked.output.find("rror"), std::string::npos) << c.what << "\n" << checked.output;
+        EXPECT_EQ(checked.output.find("arning"), std::string::npos) << c.what << "\n" << checked.output;
+    }
+    // The entry opens presentations: the three kinds the program reads.
+    std::ifstream desktop(Root() + "/usr/share/applications/com.quillmark.Slidora.desktop");
+    const std::string entry((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
+    for (const char* wanted :
+         {"Exec=slidora %f", "application/vnd.ms-powerpoint;",
+          "application/vnd.openxmlformats-officedocument.presentationml.presentation;",
+          "application/vnd.oasis.opendocument.presentation;", "Categories=AudioVideo;Video;DiscBurning;"}) {
+        EXPECT_NE(entry.find(wanted), std::string::npos) << wanted;
+    }
+}
+
+TEST_F(InstalledPackage, LibrariesBuildAProgramThroughTheirPkgConfigFiles) {
+    const std::string source = folder_->file("uses_libraries.c");
+    std::ofstream(source) << "#include <stdio.h>\n#include <framecap.h>\n#include <tvc.h>\n"
+                             "int main(void) {\n"
+                             "    char time[16];\n"
+                             "    TvcMakeTimeStr(3725.0, time);\n"
+                             "    printf(\"%d %s\\n\", GrabGetCaptureState(NULL) == GRAB_STATE_IDLE, time);\n"
+                             "    return 0;\n"
+                             "}\n";
+    // The .pc files find their prefix from where they lie, so the unpacked root works as installed.
+    const auto built =
+        Run("cc " + ShellQuote(source) + " -o uses_libraries $(PKG_CONFIG_LIBDIR=" + ShellQuote(Root()) +
+            "/usr/lib/$(gcc -print-multiarch)/pkgconfig" +
+            " pkg-config --cflags --libs framecap tvc) && ./uses_libraries");
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_EQ(built.output, "1 1:02:05\n");
+}
+
+TEST_F(InstalledPackage, ProgramAnswersWithoutADisplay) {
+    const auto version = Run(ShellQuote(Program()) + " --version");
+    EXPECT_EQ(version.exitCode, 0) << version.output;
+    EXPECT_EQ(version.output, "slidora " SLIDORA_VERSION "\n");
+    const auto help = Run(ShellQuote(Program()) + " --help");
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find("Usage: slidora"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
+}
+
+}  // namespace
+}  // namespace slidora
