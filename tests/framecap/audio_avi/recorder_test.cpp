@@ -87,15 +87,31 @@ TEST_F(Recorder, MuteWritesSilenceOfFullLengthAndPauseDropsAudio) {
     recorder->stop();
     int rate = 0;
     const auto samples = test::DecodeAudio(folder_.file("rec.wav"), rate);
+    ASSERT_GT(rate, 0);
     EXPECT_NEAR(double(samples.size()) / rate, 1.5, 0.15);  // the paused 0.7 s is not there
-    const size_t third = samples.size() / 3;
-    const std::vector<int16_t> first(samples.begin() + 1000, samples.begin() + ptrdiff_t(third) - 1500);
-    const std::vector<int16_t> middle(samples.begin() + ptrdiff_t(third) + 1500,
-                                      samples.begin() + ptrdiff_t(2 * third) - 1500);
-    const std::vector<int16_t> last(samples.begin() + ptrdiff_t(2 * third) + 1500, samples.end() - 1000);
-    EXPECT_GT(test::Rms(first), 1000);
-    EXPECT_EQ(test::Rms(middle), 0);
-    EXPECT_GT(test::Rms(last), 1000);
+    // The muted half second is the one run of digital silence, with the tone on both sides. Its place is
+    // found rather than assumed, as a loaded machine stretches the sleeps that bound it.
+    size_t runStart = 0, runLength = 0;
+    for (size_t i = 0; i < samples.size();) {
+        size_t j = i;
+        while (j < samples.size() && samples[j] == 0)
+            ++j;
+        if (j - i > runLength) {
+            runStart = i;
+            runLength = j - i;
+        }
+        i = j + 1;
+    }
+    EXPECT_NEAR(double(runLength) / rate, 0.5, 0.15);
+    const size_t margin = size_t(rate) / 10;
+    ASSERT_GT(runStart, 2 * margin);
+    ASSERT_LT(runStart + runLength + 2 * margin, samples.size());
+    const std::vector<int16_t> before(samples.begin() + ptrdiff_t(margin),
+                                      samples.begin() + ptrdiff_t(runStart));
+    const std::vector<int16_t> after(samples.begin() + ptrdiff_t(runStart + runLength),
+                                     samples.end() - ptrdiff_t(margin));
+    EXPECT_GT(test::Rms(before), 1000);
+    EXPECT_GT(test::Rms(after), 1000);
 }
 
 TEST_F(Recorder, ApplicationAudioIsWrittenAsHandedOverAndNeverBlocksForEver) {
