@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How far a source's sound may lag the clock before the missing time is written as silence: a piece's
+// worth and the server's latency, with room to spare.
+constexpr int64_t kLateAllowanceMs = 250;
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
@@ -44,7 +48,8 @@ struct Shared {
     std::atomic<bool> mute{false};
     std::atomic<bool> running{false};
     std::atomic<int32_t> recordedMs{0};
-    std::atomic<int64_t> goMs{0};  // when recording was first asked to start
+    std::atomic<int64_t> goMs{0};    // when recording was first asked to start
+    std::atomic<int64_t> stopMs{0};  // when it was asked to stop: where the pictures end
     std::atomic<int32_t> error{0};
     std::atomic<pid_t> tid{0};
 
@@ -125,6 +130,12 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
         int64_t t0 = s->goMs;
         int64_t elapsed = s->settings.initialMs;
         int64_t blocksWritten = 0;
+        // From the total, so that per-buffer rounding does not add up over a long recording.
+        auto account = [&](int64_t blocks) {
+            blocksWritten += blocks;
+            s->recordedMs = int32_t(s->settings.initialMs +
+                                    (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+        };
         bool lastPaused = false;
         if (s->error == 0 && !s->stopped && !s->paused) {
             const int64_t leadMs = std::clamp<int64_t>(NowMs() - s->goMs, 0, 1000);
@@ -132,17 +143,37 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
             std::vector<uint8_t> quiet(lead, silence[0]);
             try {
                 wave->write(quiet.data(), quiet.size());
-                blocksWritten += lead / align;
-                s->recordedMs = int32_t(s->settings.initialMs + leadMs);
+                account(lead / align);
             } catch (const std::exception&) {
                 s->fail(GRAB_ERR_WAV_WRITE);
             }
         }
+        // The pictures end when the stop is asked for: a read that returns later must not add time.
+        auto clockNow = [&] {
+            const int64_t stopAt = s->stopMs;
+            return stopAt ? std::min(stopAt, NowMs()) : NowMs();
+        };
+        // Writes what the clock says is missing, at most up to the clock, as silence.
+        auto padToClock = [&](int64_t clockMs) {
+            const int64_t missingMs = clockMs - s->recordedMs;
+            if (missingMs <= 0)
+                return true;
+            const std::vector<uint8_t> quiet(size_t(missingMs * f.samplesPerSec() / 1000) * align,
+                                             silence[0]);
+            try {
+                wave->write(quiet.data(), quiet.size());
+            } catch (const std::exception&) {
+                s->fail(GRAB_ERR_WAV_WRITE);
+                return false;
+            }
+            account(quiet.size() / align);
+            return true;
+        };
         while (s->error == 0 && !s->stopped) {
+            bool got = false;
             try {
                 // A silent server (suspended source) must not hold the thread: check stop twice a second.
-                if (!stream->read(buffer.data(), buffer.size(), 500))
-                    continue;
+                got = stream->read(buffer.data(), buffer.size(), 500);
             } catch (const PulseError&) {
                 s->fail(GRAB_ERR_RESOURCE);
                 break;
@@ -152,9 +183,17 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
                 t0 = NowMs();  // paused time is not recorded and not counted
                 continue;
             }
-            const int64_t now = NowMs();
-            elapsed += now - t0;
+            const int64_t now = clockNow();
+            elapsed += std::max<int64_t>(now - t0, 0);
             t0 = now;
+            if (!got) {
+                // A source with nothing to play sends nothing at all (a sink's monitor while nothing
+                // plays, a suspended device): that time is silence, or the sound would fall behind the
+                // pictures. Data merely late stays within the allowance.
+                if (elapsed - s->recordedMs > kLateAllowanceMs && !padToClock(elapsed - kLateAllowanceMs))
+                    break;
+                continue;
+            }
             uint32_t bytes = pieceSize;
             // A device running faster than the clock: shorten by a 32nd while more than 125 ms ahead.
             if (s->recordedMs - elapsed > 125)
@@ -167,15 +206,14 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
                     break;
                 }
             }
-            // From the total, so that per-buffer rounding does not add up over a long recording.
-            blocksWritten += bytes / align;
-            s->recordedMs = int32_t(s->settings.initialMs +
-                                    (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+            account(bytes / align);
         }
         // The sound up to the stop is still on its way (less than a piece plus the server's latency):
         // fetch what the clock says is missing, so that the sound lasts as long as the pictures.
+        // What does not come in time is silence: the sound ends with the pictures, never before.
         if (s->error == 0 && !lastPaused) {
-            const int64_t missingMs = std::min<int64_t>(elapsed + (NowMs() - t0) - s->recordedMs, 500);
+            const int64_t endMs = elapsed + std::max<int64_t>(clockNow() - t0, 0);
+            const int64_t missingMs = std::min<int64_t>(endMs - s->recordedMs, 500);
             const size_t want = size_t(std::max<int64_t>(missingMs, 0) * f.samplesPerSec() / 1000) * align;
             if (want > 0) {
                 std::vector<uint8_t> tail(want);
@@ -185,14 +223,13 @@ void RunDevice(const std::shared_ptr<Shared>& s) {
                     if (s->mute)
                         std::fill(tail.begin(), tail.end(), silence[0]);
                     wave->write(tail.data(), got);
-                    blocksWritten += got / align;
-                    s->recordedMs =
-                        int32_t(s->settings.initialMs +
-                                (blocksWritten * 1000 + f.samplesPerSec() / 2) / f.samplesPerSec());
+                    account(got / align);
                 } catch (const std::exception&) {
                     s->fail(GRAB_ERR_WAV_WRITE);
                 }
             }
+            if (s->error == 0)
+                padToClock(endMs);
         }
     }
     stream.reset();
@@ -298,6 +335,8 @@ class ThreadedRecorder : public AudioRecorder {
         if (!thread_.joinable())
             return;
         std::unique_lock lock(s_->mutex);
+        if (!s_->stopped)
+            s_->stopMs = NowMs();
         s_->stopped = true;
         s_->paused = false;
         s_->go = true;

@@ -8,6 +8,7 @@
 #include "audio/wave_file.h"
 #include "media_tools.h"
 #include "pulse_server.h"
+#include "shell_command.h"
 
 namespace slidora::framecap {
 namespace {
@@ -71,6 +72,41 @@ TEST_F(Recorder, RecordsTheToneForAsLongAsItRuns) {
         EXPECT_NEAR(test::ToneFrequency(samples, rate), 440, 5);
         EXPECT_GT(test::Rms(samples), 1000);
     }
+}
+
+// A source with nothing to play sends nothing at all (a pipe nobody writes to, as a sink's monitor while
+// nothing plays): the recording is silence for as long as it ran, not cut short.
+TEST_F(Recorder, SourceThatSendsNothingRecordsSilenceOfFullLength) {
+    struct IdleSource {
+        std::string module;
+        explicit IdleSource(const std::string& fifo) {
+            const auto r = slidora::test::RunShellCommand(
+                "pactl load-module module-pipe-source source_name=idle_in format=s16le rate=22050 channels=1 "
+                "file=" +
+                    fifo,
+                10);
+            if (r.exitCode == 0)
+                module = r.output.substr(0, r.output.find('\n'));
+        }
+        ~IdleSource() {
+            if (!module.empty())
+                slidora::test::RunShellCommand("pactl unload-module " + module, 10);
+        }
+    } idle(folder_.file("idle.fifo"));
+    ASSERT_FALSE(idle.module.empty());
+    ASSERT_EQ(ListInputDevices(), (std::vector<std::string>{"tone", "idle_in"}));
+    auto recorder = MakeAudioRecorder(Settings(1));
+    recorder->start();
+    const auto begun = std::chrono::steady_clock::now();
+    Sleep(2000);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    recorder->stop();
+    EXPECT_EQ(recorder->error(), 0);
+    int rate = 0;
+    const auto samples = test::DecodeAudio(folder_.file("rec.wav"), rate);
+    EXPECT_NEAR(double(samples.size()) / rate, ran, 0.05);
+    EXPECT_NEAR(recorder->recordedTimeMs(), double(samples.size()) * 1000 / rate, 2);
+    EXPECT_EQ(test::Rms(samples), 0);
 }
 
 TEST_F(Recorder, MuteWritesSilenceOfFullLengthAndPauseDropsAudio) {
