@@ -1,10 +1,11 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace slidora {
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& programFolder) {
     CommandLine line;
     auto given = [&](const char* name) { return std::find(args.begin(), args.end(), name) != args.end(); };
     // Asking for help or the version is answered whatever else the line holds.
@@ -21,6 +22,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.presentation = args[0];
         return line;
     }
+    if (given("--demo")) {
+        std::vector<std::string> batch{"--convert", programFolder + kDemoPresentation};
+        for (const std::string& arg : args) {
+            if (arg == "--convert") {
+                throw std::invalid_argument("--demo converts the example; it takes no --convert");
+            }
+            if (arg != "--demo") {
+                batch.push_back(arg);
+            }
+        }
+        if (!given("--iso")) {
+            batch.insert(batch.end(), {"--iso", kDemoImage});
+        }
+        line.batch = ParseBatchArguments(batch);
+        line.action = CommandLine::Action::Batch;
+        return line;
+    }
     line.batch = ParseBatchArguments(args);
     if (line.batch) {
         line.action = CommandLine::Action::Batch;
@@ -33,6 +51,9 @@ std::string HelpText() {
            "\n"
            "Other calls:\n"
            "  slidora PRESENTATION   open the main window with the presentation filled in\n"
+           "  slidora --demo [--iso FILE]\n"
+           "                         convert the example presentation that comes with Slidora to a\n"
+           "                         DVD folder and an image (default FILE: slidora-demo.iso)\n"
            "  slidora --help         print this text\n"
            "  slidora --version      print the version\n"
            "\n"

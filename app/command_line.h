@@ -24,8 +24,13 @@ struct CommandLine {
     std::optional<BatchOptions> batch;  // Batch
 };
 
-// Throws std::invalid_argument naming the fault when the arguments are no valid call.
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
+// The example presentation below the program folder, and the image --demo writes when no --iso is given.
+inline constexpr const char* kDemoPresentation = "examples/demo.pptx";
+inline constexpr const char* kDemoImage = "slidora-demo.iso";
+
+// Throws std::invalid_argument naming the fault when the arguments are no valid call. --demo is a batch
+// call on the example presentation found in programFolder.
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& programFolder = {});
 
 std::string HelpText();
 std::string VersionText();

@@ -20,9 +20,10 @@ using namespace slidora;
 int main(int argc, char** argv) {
     // The arguments are read before the toolkit starts: without a display it would abort.
     const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string programFolder = ProgramFolderOf(ProgramFile());
     CommandLine line;
     try {
-        line = ParseCommandLine(args);
+        line = ParseCommandLine(args, programFolder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "slidora: %s\n\n%s", error.what(), HelpText().c_str());
         return kExitBadUsage;
@@ -44,7 +45,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Slidora For PowerPoint"));
 
-    const std::string programFolder = ProgramFolderOf(ProgramFile());
     JobSettings settings;
     SettingsStore store(SettingsStore::DefaultFilePath());
     Translations translations(programFolder + "translations");

@@ -472,6 +472,28 @@ TEST(CommandLineTest, ChoosesWhatTheProgramDoes) {
     }
 }
 
+TEST(CommandLineTest, DemoConvertsTheExampleBesideTheProgram) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mode, iso;
+    } cases[] = {
+        {{"--demo"}, "NTSC", "slidora-demo.iso"},
+        {{"--mode", "pal", "--demo", "--iso", "mine.iso"}, "PAL", "mine.iso"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args, "/opt/slidora/");
+        ASSERT_EQ(line.action, CommandLine::Action::Batch) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(line.batch->presentation, "/opt/slidora/examples/demo.pptx");
+        EXPECT_EQ(line.batch->mode, c.mode);
+        EXPECT_EQ(line.batch->isoFile, c.iso);
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--demo", "--convert", "talk.pptx"}, {"--demo", "--iso"}, {"--demo", "--aspect", "5:4"}}) {
+        EXPECT_THROW(ParseCommandLine(args, "/opt/slidora/"), std::invalid_argument)
+            << ::testing::PrintToString(args);
+    }
+}
+
 TEST(CommandLineTest, ADisplayIsAnyOfThePlatformsTheToolkitReaches) {
     struct Case {
         std::map<std::string, std::string> env;

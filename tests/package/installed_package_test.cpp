@@ -9,6 +9,7 @@
 
 #include "shell_command.h"
 #include "temp_folder.h"
+#include "xvfb_server.h"
 
 namespace slidora {
 namespace {
@@ -44,10 +45,11 @@ class InstalledPackage : public ::testing::Test {
     static std::string Program() { return Root() + "/usr/bin/slidora"; }
 
     // Runs a shell command in an empty environment (no display, no session) from a scratch folder.
-    static test::ShellResult Run(const std::string& command, int timeoutSeconds = 60) {
+    static test::ShellResult Run(const std::string& command, int timeoutSeconds = 60,
+                                 const std::string& environment = "") {
         return RunShellCommand("cd " + ShellQuote(folder_->path()) +
                                    " && env -i PATH=/usr/bin:/bin HOME=" + ShellQuote(folder_->file("home")) +
-                                   " LANG=C.UTF-8 sh -c " + ShellQuote(command) + " 2>&1",
+                                   " LANG=C.UTF-8 " + environment + " sh -c " + ShellQuote(command) + " 2>&1",
                                timeoutSeconds);
     }
 
@@ -70,6 +72,7 @@ TEST_F(InstalledPackage, LaysTheProgramItsLibrariesAndDataUnderOnePrefix) {
         program + "translations/slidora_fr.qm",
         program + "translations/slidora_sp.qm",
         program + "translations/slidora_de.qm",
+        program + "examples/demo.pptx",
         "usr/include/slidora/framecap.h",
         "usr/include/slidora/tvc.h",
         "usr/share/applications/com.quillmark.Slidora.desktop",
@@ -97,6 +100,10 @@ TEST_F(InstalledPackage, LaysTheProgramItsLibrariesAndDataUnderOnePrefix) {
     EXPECT_EQ(linked.output.find("not found"), std::string::npos) << linked.output;
     EXPECT_NE(linked.output.find(Root() + "/" + program + "libframecap.so"), std::string::npos)
         << linked.output;
+    // Nothing installed points back into the tree it was built from.
+    const auto leaks = Run("grep -rlF -e " + ShellQuote(SLIDORA_SOURCE_DIR) + " -e " +
+                           ShellQuote(SLIDORA_BINARY_DIR) + " " + ShellQuote(Root()));
+    EXPECT_EQ(leaks.output, "");
 }
 
 TEST_F(InstalledPackage, IconsAreDrawnInEverySize) {
@@ -167,6 +174,26 @@ TEST_F(InstalledPackage, ProgramAnswersWithoutADisplay) {
     EXPECT_EQ(help.exitCode, 0) << help.output;
     EXPECT_NE(help.output.find("Usage: slidora"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
+}
+
+TEST_F(InstalledPackage, ProgramConvertsItsDemoToADvdFolderAndAnImage) {
+    test::XvfbServer server(1024, 768, 24);
+    const std::string data = folder_->file("data");
+    const auto demo = Run(ShellQuote(Program()) + " --demo --mode PAL", 300,
+                          "DISPLAY=" + server.display() + " XDG_DATA_HOME=" + ShellQuote(data) +
+                              " XDG_CONFIG_HOME=" + ShellQuote(folder_->file("config")));
+    ASSERT_EQ(demo.exitCode, 0) << demo.output;
+    const std::string iso = folder_->file("slidora-demo.iso");
+    for (const std::string& printed :
+         {std::string("== Recording ") + Root() + "/usr/lib/slidora/examples/demo.pptx",
+          std::string("== Converting segment 3 of 3"), "== Disc image written: " + iso}) {
+        EXPECT_NE(demo.output.find(printed), std::string::npos) << printed << "\n" << demo.output;
+    }
+    EXPECT_TRUE(fs::is_regular_file(data + "/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
+    std::ifstream image(iso, std::ios::binary);
+    std::string volume(0x8006, '\0');
+    image.read(volume.data(), static_cast<std::streamsize>(volume.size()));
+    EXPECT_EQ(volume.substr(0x8001, 5), "CD001");
 }
 
 }  // namespace
