@@ -44,21 +44,25 @@ void AuthoringLog::append(const std::string& text) {
     std::string segment;
     for (char c : text) {
         if (c == '\n') {
-            for (auto& line : wrapSegment(segment, textWidth_)) {
-                addLine(std::move(line));
-            }
+            addSegment(segment);
             segment.clear();
         } else if (c != '\r') {
             segment += c;
         }
     }
-    for (auto& line : wrapSegment(segment, textWidth_)) {
-        addLine(std::move(line));
-    }
+    addSegment(segment);
 }
 
 void AuthoringLog::clear() {
     lines_.clear();
+    printed_.clear();
+}
+
+void AuthoringLog::addSegment(const std::string& segment) {
+    printed_.push_back(segment);
+    for (auto& line : wrapSegment(segment, textWidth_)) {
+        addLine(std::move(line));
+    }
 }
 
 void AuthoringLog::setLineListener(std::function<void(const std::string&)> listener) {
@@ -73,9 +77,9 @@ void AuthoringLog::addLine(std::string line) {
 }
 
 bool AuthoringLog::hasSuccessMarker() const {
-    std::size_t first = lines_.size() > 6 ? lines_.size() - 6 : 0;
+    std::size_t first = printed_.size() > 6 ? printed_.size() - 6 : 0;
     return std::any_of(
-        lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.end(),
+        printed_.begin() + static_cast<std::ptrdiff_t>(first), printed_.end(),
         [](const std::string& line) { return line.find("INFO: Scanning ") != std::string::npos; });
 }
 

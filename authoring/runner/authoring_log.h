@@ -25,22 +25,27 @@ class AuthoringLog {
 
     const std::vector<std::string>& lines() const { return lines_; }
     std::size_t count() const { return lines_.size(); }
+    // The lines as the tools printed them, before the display wrapped them.
+    const std::vector<std::string>& printedLines() const { return printed_; }
 
     // Called with each display line as it is added (batch mode prints them).
     void setLineListener(std::function<void(const std::string&)> listener);
 
-    // True when one of the last six display lines (all of them when there are fewer) contains
-    // "INFO: Scanning ": the authoring tool's mark of a finished run.
+    // True when one of the last six printed lines (all of them when there are fewer) contains
+    // "INFO: Scanning ": the authoring tool's mark of a finished run. Judged before wrapping, so the
+    // length of the path the marker names cannot push it out of sight.
     bool hasSuccessMarker() const;
 
     // Splits one segment (no line breaks) into display lines no wider than widthPixels.
     static std::vector<std::string> wrapSegment(const std::string& segment, int widthPixels);
 
   private:
+    void addSegment(const std::string& segment);
     void addLine(std::string line);
 
     int textWidth_;
     std::vector<std::string> lines_;
+    std::vector<std::string> printed_;
     std::function<void(const std::string&)> listener_;
 };
 

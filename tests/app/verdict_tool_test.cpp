@@ -46,5 +46,30 @@ TEST(VerdictOnRealToolOutput, MarkerWithoutTheVideoManagerIsAFailure) {
     }
 }
 
+TEST(VerdictOnRealToolOutput, ALongWorkRootDoesNotHideTheMarker) {
+    // The marker line names the work root; in the memo's width it wraps into many display lines.
+    TempDir base;
+    const std::filesystem::path work = base.path() / std::string(200 - base.str().size() - 1, 'w');
+    std::filesystem::create_directories(work);
+    ASSERT_EQ(work.string().size(), 200u);
+    const std::string shell = kShellPrefix;
+    RunConsoleTool(shell +
+                       "ffmpeg -nostdin -loglevel error -f lavfi -i color=c=blue:s=720x576:d=1 -f lavfi "
+                       "-i anullsrc=r=48000:cl=stereo -t 1 -target pal-dvd title.mpg",
+                   60000, {}, work.string());
+    WriteFile(work / "dvd.xml", "<dvdauthor dest=\"" + (work / "dvd").string() +
+                                    "\"><vmgm/><titleset><titles><pgc><vob file=\"title.mpg\"/></pgc>"
+                                    "</titles></titleset></dvdauthor>\n");
+    // The entries around the tool's output, as the authoring run makes them.
+    AuthoringLog log;
+    log.append("Authoring DVD...");
+    log.append(
+        RunConsoleTool(shell + "dvdauthor -x dvd.xml", 60000, {{"VIDEO_FORMAT", "PAL"}}, work.string()));
+    log.append("Completed");
+    ASSERT_TRUE(std::filesystem::exists(work / "dvd/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_GT(log.count(), log.printedLines().size());  // the display still wraps
+    EXPECT_TRUE(JobSucceeded(log, work.string() + "/"));
+}
+
 }  // namespace
 }  // namespace slidora

@@ -112,7 +112,7 @@ TEST_F(LogTest, WordWiderThanTheMemoBreaksBetweenCharacters) {
     EXPECT_EQ(rejoined, text);
 }
 
-TEST_F(LogTest, MarkerCountsOnlyTheLastSixDisplayLines) {
+TEST_F(LogTest, MarkerCountsOnlyTheLastSixPrintedLines) {
     const std::string marker = "INFO: Scanning /work/dvd/VIDEO_TS/VTS_01_0.IFO";
     const std::string wide(120, 'y');
     struct Case {
@@ -126,8 +126,9 @@ TEST_F(LogTest, MarkerCountsOnlyTheLastSixDisplayLines) {
         {"fewer than six lines", {marker, "1"}, true},
         {"blank needed", {"INFO: Scanning", "1"}, false},
         {"empty log", {}, false},
-        // A wide entry takes two display lines and pushes the marker out of the window.
-        {"pushed by wrapping", {marker, "1", "2", "3", "4", wide.substr(0, 60) + " " + wide}, false},
+        // A wide entry takes two display lines but is one printed line: the marker stays in sight.
+        {"not pushed by wrapping", {marker, "1", "2", "3", "4", wide.substr(0, 60) + " " + wide}, true},
+        {"printed lines still count", {marker, "1", "2", "3", "4", "5\n6"}, false},
     };
     for (const auto& c : cases) {
         AuthoringLog log;
