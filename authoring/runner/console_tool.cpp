@@ -171,13 +171,14 @@ std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLim
         ThrowErrno(errno, "Cannot create the tool reader's stop event");
     }
 
-    ReaderState state;
-    std::thread reader(ReadToolOutput, readEnd.get(), stopEvent.get(), std::ref(state));
-    // From here the reader must be joined on every path; it ends when the pipe ends or when told to.
-    auto stopReader = [&] {
-        std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(stopEvent.get(), &one, sizeof one);
-    };
+    std::vector<std::string> envBlock = ToolEnvironmentBlock(environment);
+    std::vector<char*> envp;
+    for (auto& item : envBlock) {
+        envp.push_back(item.data());
+    }
+    envp.push_back(nullptr);
+    std::string shell = "/bin/sh", dashC = "-c";
+    char* argv[] = {shell.data(), dashC.data(), shellCommand.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -202,15 +203,14 @@ std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLim
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> envBlock = ToolEnvironmentBlock(environment);
-    std::vector<char*> envp;
-    for (auto& item : envBlock) {
-        envp.push_back(item.data());
-    }
-    envp.push_back(nullptr);
-    std::string shell = "/bin/sh", dashC = "-c";
-    char* argv[] = {shell.data(), dashC.data(), shellCommand.data(), nullptr};
-
+    // Everything that can throw is built above: a joinable thread must never be destroyed by an
+    // exception. From here the reader is joined on every path; it ends when the pipe ends or when told.
+    ReaderState state;
+    std::thread reader(ReadToolOutput, readEnd.get(), stopEvent.get(), std::ref(state));
+    auto stopReader = [&] {
+        std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(stopEvent.get(), &one, sizeof one);
+    };
     pid_t pid = -1;
     int spawnError = ::posix_spawn(&pid, shell.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -72,6 +72,13 @@ class ShowDriver : public cppu::WeakImplHelper1<css::awt::XCallback> {
   public:
     ShowDriver(const Reference<XComponentContext>& ctx, const Reference<css::presentation::XSlideShow>& show)
         : async_(css::awt::AsyncCallback::create(ctx)), show_(show) {}
+    // A driver released without stop() must not leave its thread running on a freed object.
+    ~ShowDriver() override {
+        try {
+            stop();
+        } catch (...) {
+        }
+    }
 
     void start() {
         thread_ = std::thread([this] { run(); });
