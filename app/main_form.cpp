@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "app_paths.h"
+#include "help_file.h"
 #include "settings_store.h"
 #include "translations.h"
 
@@ -243,10 +244,11 @@ void TmainForm::Germany1Click() {
 }
 
 void TmainForm::Content1Click() {
-    const std::string helpFile = settings_.WorkDir + "slidora.chm";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(helpFile, error)) {
-        showMessage(Tr("The help file %1 was not found.").arg(Q(helpFile)).toStdString());
+    const std::string helpFile =
+        FindHelpFile(settings_.WorkDir, environment_.programFolder(), translations_.effectiveCode());
+    if (helpFile.empty()) {
+        const std::string chm = settings_.WorkDir + "slidora.chm";
+        showMessage(Tr("The help file %1 was not found.").arg(Q(chm)).toStdString());
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(Q(helpFile)))) {

@@ -252,6 +252,11 @@ TEST_F(MainFormTest, UnwritableSettingsAreReportedAndTheProgramGoesOn) {
 }
 
 TEST_F(MainFormTest, HelpLooksInTheDataFolderBeforeAJobAndInTheWorkRootAfter) {
+    // A program folder without a shipped guide: only the help file the user put there counts.
+    const std::string built = programFolder;
+    programFolder = temp.str("program") + "/";
+    std::filesystem::create_directories(programFolder);
+    std::filesystem::copy_file(built + "ini.bmp", programFolder + "ini.bmp");
     auto form = MakeForm();
     Capture out;
     form->setBatchOutput(out.file);
@@ -272,6 +277,29 @@ TEST_F(MainFormTest, HelpLooksInTheDataFolderBeforeAJobAndInTheWorkRootAfter) {
     Find<QAction>(*form, "Content1")->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_EQ(catcher.opened.toLocalFile().toStdString(), appData + "/quillmark/slidora/slidora.chm");
+}
+
+TEST_F(MainFormTest, HelpOpensTheShippedGuideInTheChosenLanguageUnlessTheUserHasAHelpFile) {
+    // The real program folder of this build, which holds the guide.
+    ASSERT_TRUE(std::filesystem::exists(programFolder + "help/slidora.html"));
+    auto form = MakeForm();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    auto opened = [&](const char* languageAction) {
+        Find<QAction>(*form, languageAction)->trigger();
+        catcher.opened.clear();
+        Find<QAction>(*form, "Content1")->trigger();
+        return catcher.opened.toLocalFile().toStdString();
+    };
+    EXPECT_EQ(opened("French1"), programFolder + "help/slidora_fr.html");
+    EXPECT_EQ(opened("Spanish1"), programFolder + "help/slidora_sp.html");
+    EXPECT_EQ(opened("Germany1"), programFolder + "help/slidora_de.html");
+    EXPECT_EQ(opened("English1"), programFolder + "help/slidora.html");
+    // "slidora.chm" in the work folder comes first.
+    WriteFile(appData + "/slidora.chm", "help");
+    EXPECT_EQ(opened("Germany1"), appData + "/slidora.chm");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    Find<QAction>(*form, "English1")->trigger();
 }
 
 TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
