@@ -2,11 +2,22 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "timeline.h"
 
 namespace slidora {
+
+// Variables set in the office's environment, over the program's own; an empty value removes the
+// variable. This is how the office is put on a display (DISPLAY) without touching the program's.
+using OfficeEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// The size of a presentation's slides in 1/100 mm.
+struct SlideSize {
+    long width = 0;
+    long height = 0;
+};
 
 // A running office of our own, driven through its automation interface. It lives in a module loaded at
 // run time so that the program starts without the office installed. Every operation throws
@@ -19,6 +30,8 @@ class PresentationOffice {
     // a presentation. A document opened earlier is closed first.
     virtual void openPresentation(const std::string& path) = 0;
     virtual int slideCount() = 0;
+    // The size of the open presentation's slides.
+    virtual SlideSize slideSize() = 0;
     // The main-sequence effects of every slide, in order.
     virtual std::vector<SlideTimeline> readTimeline() = 0;
     // Starts the full-screen show on the first slide and keeps its engine running until stopShow().
@@ -32,12 +45,14 @@ class PresentationOffice {
 };
 
 // The module's entry point; the name is what the loader looks up.
-using CreatePresentationOfficeFn = PresentationOffice* (*)(std::string* error);
+using CreatePresentationOfficeFn = PresentationOffice* (*)(const OfficeEnvironment& environment,
+                                                           std::string* error);
 inline constexpr const char* kCreatePresentationOfficeSymbol = "SlidoraCreatePresentationOffice";
 inline constexpr const char* kOfficeModuleName = "slidora_uno.so";
 
-// Loads the module beside the program (or from $SLIDORA_UNO_MODULE) and starts an office. Throws
-// std::runtime_error when the module cannot be loaded or the office cannot be started.
-std::unique_ptr<PresentationOffice> StartPresentationOffice();
+// Loads the module beside the program (or from $SLIDORA_UNO_MODULE) and starts an office with the
+// program's environment changed by `environment`. Throws std::runtime_error when the module cannot be
+// loaded or the office cannot be started.
+std::unique_ptr<PresentationOffice> StartPresentationOffice(const OfficeEnvironment& environment = {});
 
 }  // namespace slidora

@@ -37,12 +37,12 @@ CreatePresentationOfficeFn LoadModule() {
 
 }  // namespace
 
-std::unique_ptr<PresentationOffice> StartPresentationOffice() {
+std::unique_ptr<PresentationOffice> StartPresentationOffice(const OfficeEnvironment& environment) {
     static CreatePresentationOfficeFn create = nullptr;
     if (!create)
         create = LoadModule();
     std::string error;
-    std::unique_ptr<PresentationOffice> office(create(&error));
+    std::unique_ptr<PresentationOffice> office(create(environment, &error));
     if (!office)
         throw std::runtime_error(error.empty() ? "LibreOffice could not be started" : error);
     return office;

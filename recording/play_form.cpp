@@ -11,6 +11,7 @@
 #include "office_api.h"
 #include "segment_capture.h"
 #include "segment_files.h"
+#include "show_window.h"
 #include "taskbar.h"
 #include "timing_plan.h"
 #include "x11_input.h"
@@ -91,7 +92,7 @@ void TplayForm::enterTimerTimer() {
         // The show window is the office's own; recording before it is up would record our black panel.
         QElapsedTimer waited;
         waited.start();
-        while (!FullScreenShowWindowExists()) {
+        while (!FindShowWindow("")) {
             if (waited.elapsed() > kShowWindowWaitMs || !office_->showRunning()) {
                 throw std::runtime_error("The slide show did not appear on the screen.");
             }
@@ -99,7 +100,7 @@ void TplayForm::enterTimerTimer() {
             if (finished_)
                 return;
         }
-        MovePointer(500, 500);
+        MovePointer("", 500, 500);
     } catch (const std::exception& e) {
         fail(e.what());
         return;
@@ -144,7 +145,7 @@ void TplayForm::Timer1Timer() {
     if (finished_)
         return;
     try {
-        ClickAt(300, 300, false, true);
+        ClickAt("", 300, 300, false, true);
     } catch (const std::exception& e) {
         fail(e.what());
         return;

@@ -1,86 +1,68 @@
 #include "x11_input.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include <xcb/xtest.h>
 
-#include <memory>
 #include <stdexcept>
+
+#include "xcb_helpers.h"
 
 namespace slidora {
 
 namespace {
 
-struct DisplayCloser {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-DisplayPtr OpenDisplay() {
-    DisplayPtr d(XOpenDisplay(nullptr));
-    if (!d)
+void Require(const xcb::Connection& c) {
+    if (!c.ok())
         throw std::runtime_error("cannot open the X display for pointer input");
-    return d;
 }
 
-void FakeMotion(Display* d, int x, int y) {
-    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+void FakeMotion(const xcb::Connection& c, int x, int y) {
+    xcb_test_fake_input(c.get(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, c.root(), static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+}
+
+void FakeButton(const xcb::Connection& c, bool press) {
+    xcb_test_fake_input(c.get(), press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+}
+
+// Waits for the server to handle the input; a display lost meanwhile is an error, not a silent no-op.
+void Finish(const xcb::Connection& c) {
+    c.sync();
+    if (!c.ok())
+        throw std::runtime_error("the X display was lost while sending pointer input");
 }
 
 }  // namespace
 
-void MovePointer(int x, int y) {
-    DisplayPtr d = OpenDisplay();
-    FakeMotion(d.get(), x, y);
-    XSync(d.get(), False);
+void MovePointer(const std::string& display, int x, int y) {
+    xcb::Connection c(display);
+    Require(c);
+    FakeMotion(c, x, y);
+    Finish(c);
 }
 
-void ClickAt(int x, int y, bool restoreCursor, bool relativeToForeground) {
-    DisplayPtr d = OpenDisplay();
-    Display* dpy = d.get();
-    Window root = DefaultRootWindow(dpy), child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(dpy, root, &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+void ClickAt(const std::string& display, int x, int y, bool restoreCursor, bool relativeToForeground) {
+    xcb::Connection c(display);
+    Require(c);
+    xcb_connection_t* conn = c.get();
+    auto pointer = xcb::Owned(xcb_query_pointer_reply(conn, xcb_query_pointer(conn, c.root()), nullptr));
     if (relativeToForeground) {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(dpy, &focus, &revert);
-        if (focus != None && focus != PointerRoot) {
-            int fx = 0, fy = 0;
-            Window unused = 0;
-            if (XTranslateCoordinates(dpy, focus, DefaultRootWindow(dpy), 0, 0, &fx, &fy, &unused)) {
-                x += fx;
-                y += fy;
+        auto focus = xcb::Owned(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+        if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT) {
+            auto at = xcb::Owned(xcb_translate_coordinates_reply(
+                conn, xcb_translate_coordinates(conn, focus->focus, c.root(), 0, 0), nullptr));
+            if (at) {
+                x += at->dst_x;
+                y += at->dst_y;
             }
         }
     }
-    FakeMotion(dpy, x, y);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-    if (restoreCursor)
-        FakeMotion(dpy, rootX, rootY);
-    XSync(dpy, False);
-}
-
-bool FullScreenShowWindowExists() {
-    DisplayPtr d = OpenDisplay();
-    Display* dpy = d.get();
-    const Screen* screen = DefaultScreenOfDisplay(dpy);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count))
-        return false;
-    std::unique_ptr<Window, int (*)(void*)> owned(children, XFree);
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        if (a.override_redirect && a.x <= 0 && a.y <= 0 && a.x + a.width >= WidthOfScreen(screen) &&
-            a.y + a.height >= HeightOfScreen(screen)) {
-            return true;
-        }
-    }
-    return false;
+    FakeMotion(c, x, y);
+    FakeButton(c, true);
+    FakeButton(c, false);
+    if (restoreCursor && pointer)
+        FakeMotion(c, pointer->root_x, pointer->root_y);
+    Finish(c);
 }
 
 }  // namespace slidora

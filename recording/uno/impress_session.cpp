@@ -153,7 +153,8 @@ std::string Describe(const Exception& e) {
 
 class ImpressSession final : public PresentationOffice {
   public:
-    ImpressSession() : office_(std::make_unique<OfficeConnection>()) {}
+    explicit ImpressSession(const OfficeEnvironment& environment)
+        : office_(std::make_unique<OfficeConnection>(environment)) {}
 
     ~ImpressSession() override {
         try {
@@ -203,6 +204,21 @@ class ImpressSession final : public PresentationOffice {
             return pages()->getCount();
         } catch (const Exception& e) {
             throw std::runtime_error("cannot read the slides: " + Describe(e));
+        }
+    }
+
+    SlideSize slideSize() override {
+        try {
+            Reference<css::drawing::XDrawPages> all = pages();
+            if (all->getCount() == 0)
+                return {};
+            Reference<css::beans::XPropertySet> page(all->getByIndex(0), UNO_QUERY_THROW);
+            sal_Int32 width = 0, height = 0;
+            page->getPropertyValue("Width") >>= width;
+            page->getPropertyValue("Height") >>= height;
+            return {width, height};
+        } catch (const Exception& e) {
+            throw std::runtime_error("cannot read the slide size: " + Describe(e));
         }
     }
 
@@ -330,9 +346,9 @@ class ImpressSession final : public PresentationOffice {
 }  // namespace slidora::uno
 
 extern "C" __attribute__((visibility("default"))) slidora::PresentationOffice*
-SlidoraCreatePresentationOffice(std::string* error) {
+SlidoraCreatePresentationOffice(const slidora::OfficeEnvironment& environment, std::string* error) {
     try {
-        return new slidora::uno::ImpressSession();
+        return new slidora::uno::ImpressSession(environment);
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();

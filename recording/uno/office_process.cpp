@@ -69,9 +69,32 @@ void RemoveStaleProfiles(const std::string& tempFolder) {
     }
 }
 
+// The program's environment with the given variables replaced, added or (empty value) removed; made
+// before fork, as the child may only make async-signal-safe calls.
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes) {
+    std::vector<std::string> result;
+    auto changed = [&](const std::string& entry) {
+        for (const auto& [name, value] : changes) {
+            if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                entry[name.size()] == '=')
+                return true;
+        }
+        return false;
+    };
+    for (char** e = environ; e && *e; ++e) {
+        if (!changed(*e))
+            result.emplace_back(*e);
+    }
+    for (const auto& [name, value] : changes) {
+        if (!value.empty())
+            result.push_back(name + "=" + value);
+    }
+    return result;
+}
+
 }  // namespace
 
-OfficeProcess::OfficeProcess() {
+OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::string>>& environment) {
     const std::string soffice = FindInPath("soffice");
     if (soffice.empty())
         throw std::runtime_error("LibreOffice (soffice) was not found in PATH");
@@ -104,6 +127,11 @@ OfficeProcess::OfficeProcess() {
     for (auto& a : argv)
         args.push_back(a.data());
     args.push_back(nullptr);
+    std::vector<std::string> envStrings = ChildEnvironment(environment);
+    std::vector<char*> envp;
+    for (auto& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -124,7 +152,7 @@ OfficeProcess::OfficeProcess() {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        execv(args[0], args.data());
+        execve(args[0], args.data(), envp.data());
         int e = errno;
         (void)!write(errPipe[1], &e, sizeof e);
         _exit(127);

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace slidora::uno {
 
@@ -11,7 +13,9 @@ namespace slidora::uno {
 // launcher; the office proper is its child) and removes the profile.
 class OfficeProcess {
   public:
-    OfficeProcess();  // throws std::runtime_error when the office cannot be started
+    // Runs with the program's environment changed by `environment` (an empty value removes a
+    // variable). Throws std::runtime_error when the office cannot be started.
+    explicit OfficeProcess(const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~OfficeProcess();
     OfficeProcess(const OfficeProcess&) = delete;
     OfficeProcess& operator=(const OfficeProcess&) = delete;

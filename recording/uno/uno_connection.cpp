@@ -75,12 +75,13 @@ struct StartFailure : std::runtime_error {
 
 }  // namespace
 
-OfficeConnection::OfficeConnection(int connectTimeoutMs) {
+OfficeConnection::OfficeConnection(const std::vector<std::pair<std::string, std::string>>& environment,
+                                   int connectTimeoutMs) {
     // An office that dies before it answers (seen now and then on a first start with a new profile) is
     // started once more; every other failure is final.
     for (int attempt = 1;; ++attempt) {
         try {
-            connect(connectTimeoutMs);
+            connect(environment, connectTimeoutMs);
             return;
         } catch (const StartFailure& e) {
             if (attempt == 2)
@@ -89,8 +90,9 @@ OfficeConnection::OfficeConnection(int connectTimeoutMs) {
     }
 }
 
-void OfficeConnection::connect(int connectTimeoutMs) {
-    process_ = std::make_unique<OfficeProcess>();
+void OfficeConnection::connect(const std::vector<std::pair<std::string, std::string>>& environment,
+                               int connectTimeoutMs) {
+    process_ = std::make_unique<OfficeProcess>(environment);
     try {
         Reference<XComponentContext> local = LocalContext(process_->programFolder());
         Reference<css::bridge::XUnoUrlResolver> resolver = css::bridge::UnoUrlResolver::create(local);

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <com/sun/star/uno/XComponentContext.hpp>
 
@@ -16,7 +18,8 @@ namespace css = com::sun::star;
 // the office to terminate, then ends its process group whatever the answer.
 class OfficeConnection {
   public:
-    explicit OfficeConnection(int connectTimeoutMs = 60000);
+    explicit OfficeConnection(const std::vector<std::pair<std::string, std::string>>& environment = {},
+                              int connectTimeoutMs = 60000);
     ~OfficeConnection();
     OfficeConnection(const OfficeConnection&) = delete;
     OfficeConnection& operator=(const OfficeConnection&) = delete;
@@ -25,7 +28,7 @@ class OfficeConnection {
     bool alive() { return process_->alive(); }
 
   private:
-    void connect(int connectTimeoutMs);
+    void connect(const std::vector<std::pair<std::string, std::string>>& environment, int connectTimeoutMs);
 
     std::unique_ptr<OfficeProcess> process_;
     css::uno::Reference<css::uno::XComponentContext> context_;

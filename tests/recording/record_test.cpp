@@ -21,6 +21,7 @@
 #include "record_presentation.h"
 #include "recording_view.h"
 #include "screen_probe.h"
+#include "show_window.h"
 #include "x11_input.h"
 #include "xvfb_server.h"
 
@@ -98,7 +99,7 @@ TEST_F(RecordingTest, EachClickAdvancesTheShowOneStep) {
     auto office = StartPresentationOffice();
     office->openPresentation(gTemp + "/worked.ppt");
     office->startShow();
-    ASSERT_TRUE(WaitFor([] { return FullScreenShowWindowExists(); }, 15000));
+    ASSERT_TRUE(WaitFor([] { return FindShowWindow("").has_value(); }, 15000));
     struct Step {
         uint32_t edge, centre;
         int settleMs;
@@ -111,7 +112,7 @@ TEST_F(RecordingTest, EachClickAdvancesTheShowOneStep) {
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         if (i > 0)
-            ClickAt(300, 300, false, true);
+            ClickAt("", 300, 300, false, true);
         EXPECT_TRUE(WaitFor([&] { return ScreenShows(steps[i].edge, steps[i].centre); }, steps[i].settleMs))
             << "step " << i << ": " << ScreenText();
         if (i == 1) {
