@@ -22,7 +22,10 @@ struct MediaState {
 class WriteTarget {
   public:
     virtual ~WriteTarget() = default;
+    // The libburn drive that carries the write; null when the image goes straight into file().
     virtual burn::burn_drive* drive() = 0;
+    // The open file an image is written into without libburn; -1 for a drive.
+    virtual int file() const { return -1; }
     // Bytes of track buffer the drive needs to stay fed at its rated speed; 0 for none.
     virtual size_t bufferBytes() const = 0;
     virtual bool finish(bool success, std::string& error) = 0;

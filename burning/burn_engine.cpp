@@ -34,7 +34,7 @@ bool BurnEngine::InitializeDevices(int) {
     problems_.clear();
     scanned_.reset();
     std::vector<std::string> reported;
-    if (options_.scanDrives) {
+    if (options_.scanDrives && library_.started()) {
         TakeBurnMessages("NEVER");
         int r = 0;
         // The scan is synchronous in current libburn; the loop only honours its contract, bounded.
@@ -60,7 +60,8 @@ bool BurnEngine::InitializeDevices(int) {
             devices_.push_back(std::move(d));
     if (options_.imageWriter)
         devices_.push_back(std::make_unique<ImageFileDevice>());
-    return true;
+    // Without libburn no drive can be used; the image file writer still works.
+    return library_.started();
 }
 
 void BurnEngine::probeNodes(const std::vector<std::string>& reported) {

@@ -29,7 +29,8 @@ class BurnEngine {
     BurnEngine(const BurnEngine&) = delete;
     BurnEngine& operator=(const BurnEngine&) = delete;
 
-    // Finds the writers; false when the engine cannot work at all.
+    // Finds the writers; false when libburn could not start, so no drive is usable (the writers that
+    // need no libburn, such as the image file writer, are still listed).
     bool InitializeDevices(int flags);
     int DeviceCount() const { return static_cast<int>(devices_.size()); }
     BurnDevice& DeviceAt(int index) { return *devices_.at(static_cast<size_t>(index)); }

@@ -13,8 +13,13 @@
 namespace slidora {
 namespace {
 
-std::mutex g_libraryMutex;  // protects g_libraryUsers
+int DefaultStart() {
+    return burn::burn_initialize();
+}
+
+std::mutex g_libraryMutex;  // protects g_libraryUsers and g_start
 int g_libraryUsers = 0;
+BurnLibrary::StartFunction g_start = DefaultStart;
 
 struct PipeSourceData {
     int fd = -1;
@@ -86,19 +91,29 @@ int PipeCancel(burn::burn_source*) {
 
 }  // namespace
 
+BurnLibrary::StartFunction BurnLibrary::SetStartFunction(StartFunction start) {
+    std::lock_guard lock(g_libraryMutex);
+    StartFunction old = g_start;
+    g_start = start ? start : DefaultStart;
+    return old;
+}
+
 BurnLibrary::BurnLibrary() {
     std::lock_guard lock(g_libraryMutex);
     if (g_libraryUsers == 0) {
-        if (!burn::burn_initialize())
-            throw std::runtime_error("The disc writing library could not be started.");
+        if (g_start() == 0)
+            return;
         // Messages are queued for us to read; the library prints nothing itself.
         burn::burn_msgs_set_severities(const_cast<char*>("WARNING"), const_cast<char*>("NEVER"),
                                        const_cast<char*>("slidora: "));
     }
     ++g_libraryUsers;
+    started_ = true;
 }
 
 BurnLibrary::~BurnLibrary() {
+    if (!started_)
+        return;
     std::lock_guard lock(g_libraryMutex);
     if (--g_libraryUsers == 0)
         burn::burn_finish();

@@ -9,13 +9,23 @@
 namespace slidora {
 
 // libburn is process-wide: the first holder initialises it, the last one shuts it down. Every object that
-// calls into libburn keeps one of these for as long as it does.
+// calls into libburn keeps one of these for as long as it does, and makes no libburn call when it did
+// not start: the engine then still writes image files, without libburn.
 class BurnLibrary {
   public:
-    BurnLibrary();  // throws std::runtime_error when libburn cannot start
+    BurnLibrary();
     ~BurnLibrary();
     BurnLibrary(const BurnLibrary&) = delete;
     BurnLibrary& operator=(const BurnLibrary&) = delete;
+    bool started() const { return started_; }
+
+    // What starts libburn (burn_initialize by default; 1 when it started). Tests put a failing one
+    // in place to see the engine without libburn. Returns the one it replaces.
+    using StartFunction = int (*)();
+    static StartFunction SetStartFunction(StartFunction start);
+
+  private:
+    bool started_ = false;
 };
 
 struct BurnSourceFree {

@@ -1,6 +1,7 @@
 #include "disc_image.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "image_file_device.h"
 #include "image_verify.h"
@@ -124,6 +126,34 @@ WriteError FileErrorOf(int kind, uint32_t code, std::string what, std::string pa
 }
 
 }  // namespace
+
+// Names the file being written from how far the image has got: the files lie in disc order after the
+// image's header, each rounded up to whole blocks.
+class FileProgress {
+  public:
+    FileProgress(const std::vector<DataItem>& files, uint64_t imageBytes) : files_(files) {
+        uint64_t dataBytes = 0;
+        for (const auto& f : files) {
+            std::error_code ec;
+            starts_.push_back(dataBytes);
+            dataBytes += (fs::file_size(f.sourcePath, ec) + kBlock - 1) / kBlock * kBlock;
+        }
+        header_ = imageBytes > dataBytes ? imageBytes - dataBytes : 0;
+    }
+    // The next file the write has entered with `written` bytes, or null; index() is its number from 1.
+    const DataItem* entered(uint64_t written) {
+        if (next_ >= files_.size() || written <= header_ + starts_[next_])
+            return nullptr;
+        return &files_[next_++];
+    }
+    long index() const { return static_cast<long>(next_); }
+
+  private:
+    const std::vector<DataItem>& files_;
+    std::vector<uint64_t> starts_;
+    uint64_t header_ = 0;
+    size_t next_ = 0;
+};
 
 // ---- root folder and volume descriptor ----
 
@@ -356,7 +386,9 @@ void DiscImage::run(WriteJob job, BurnDevice* device) {
             end(abort_ ? kStatusCancelled : kStatusError);
             return;
         }
-        bool ok = write(job, *target, imageFile);
+        bool ok = target->drive()
+                      ? write(job, *target, imageFile)
+                      : writeIntoFile(job, *target, static_cast<ImageFileDevice*>(device)->TargetFile());
         if (abort_) {
             target->finish(false, error);
             end(kStatusCancelled);
@@ -373,7 +405,7 @@ void DiscImage::run(WriteJob job, BurnDevice* device) {
             return;
         }
         if (job.autoVerify) {
-            bool matched = verify(job, target->drive());
+            bool matched = verify(job, *target);
             if (abort_) {
                 target->finish(false, error);
                 end(kStatusCancelled);
@@ -407,6 +439,24 @@ void DiscImage::run(WriteJob job, BurnDevice* device) {
     }
 }
 
+bool DiscImage::toolFailed(const ToolProcess& tool, int exitCode, const std::string& rootDir) {
+    std::string why = LastLine(tool.errorOutput());
+    if (why.empty() && tool.termSignal() != 0)
+        why = std::string("ended by ") + strsignal(tool.termSignal());
+    fail(FileErrorOf(kSourceFileError, static_cast<uint32_t>(exitCode),
+                     "genisoimage could not read the DVD folder" + (why.empty() ? "" : ": " + why) + " ",
+                     rootDir));
+    return false;
+}
+
+void DiscImage::reportWarnings(const ToolProcess& tool) {
+    std::istringstream in(tool.errorOutput());
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("Warning") != std::string::npos || line.find("warning") != std::string::npos)
+            push(WarningEvent{{0, line, ""}});
+}
+
 bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) {
     burn::burn_drive* drive = target.drive();
     std::unique_ptr<ToolProcess> tool;
@@ -420,22 +470,8 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
         }
     } cacheRemover{&cacheFile};
 
-    auto toolFailed = [&](int exitCode) {
-        std::string why = LastLine(tool->errorOutput());
-        if (why.empty() && tool->termSignal() != 0)
-            why = std::string("ended by ") + strsignal(tool->termSignal());
-        fail(FileErrorOf(kSourceFileError, static_cast<uint32_t>(exitCode),
-                         "genisoimage could not read the DVD folder" + (why.empty() ? "" : ": " + why) + " ",
-                         job.rootDir));
-        return false;
-    };
-    auto reportWarnings = [&] {
-        std::istringstream in(tool->errorOutput());
-        std::string line;
-        while (std::getline(in, line))
-            if (line.find("Warning") != std::string::npos || line.find("warning") != std::string::npos)
-                push(WarningEvent{{0, line, ""}});
-    };
+    auto toolFailed = [&](int exitCode) { return this->toolFailed(*tool, exitCode, job.rootDir); };
+    auto reportWarnings = [&] { this->reportWarnings(*tool); };
 
     if (job.cacheImage) {
         // The whole image is made first, so the writer never waits on the image maker.
@@ -543,16 +579,7 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
     while (burn::burn_drive_get_status(drive, nullptr) == burn::BURN_DRIVE_SPAWNING)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    // Where each file starts in the image, to name the file being written.
-    std::vector<uint64_t> starts;
-    uint64_t dataBytes = 0;
-    for (const auto& f : job.files) {
-        std::error_code ec;
-        starts.push_back(dataBytes);
-        dataBytes += (fs::file_size(f.sourcePath, ec) + kBlock - 1) / kBlock * kBlock;
-    }
-    uint64_t header = job.imageBytes > dataBytes ? job.imageBytes - dataBytes : 0;
-    size_t nextFile = 0;
+    FileProgress files(job.files, job.imageBytes);
     int lastStatus = kStatusPreparing, lastPercent = -1, lastSector = -1;
     bool cancelSent = false;
     for (;;) {
@@ -596,11 +623,7 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
             lastStatus = status;
             lastPercent = percent;
         }
-        uint64_t written = static_cast<uint64_t>(std::max(0, progress.sector)) * kBlock;
-        while (nextFile < job.files.size() && written > header + starts[nextFile]) {
-            push(TrackFileEvent{1, static_cast<long>(nextFile + 1), job.files[nextFile].discPath});
-            ++nextFile;
-        }
+        reportFiles(files, static_cast<uint64_t>(std::max(0, progress.sector)) * kBlock);
         auto now = std::chrono::steady_clock::now();
         // Only the data phase is watched: lead-in, closing and formatting take minutes without moving.
         if (progress.sector != lastSector || status != kStatusWriting) {
@@ -663,15 +686,98 @@ bool DiscImage::write(const WriteJob& job, WriteTarget& target, bool imageFile) 
     return true;
 }
 
-bool DiscImage::verify(const WriteJob& job, burn::burn_drive* drive) {
-    if (burn::burn_drive_get_drive_role(drive) == 1)
-        burn::burn_drive_re_assess(drive, 0);
-    BlockReader read = [drive](uint64_t offset, char* buf, size_t len) {
-        off_t count = 0;
-        return burn::burn_read_data(drive, static_cast<off_t>(offset), buf, static_cast<off_t>(len), &count,
-                                    2) == 1 &&
-               count == static_cast<off_t>(len);
-    };
+// Without libburn the image file is written here: the tool's output is copied into the open file.
+bool DiscImage::writeIntoFile(const WriteJob& job, WriteTarget& target, const std::string& fileName) {
+    ToolProcess tool(job.command);
+    FileProgress files(job.files, job.imageBytes);
+    std::vector<char> buffer(1 << 20);
+    uint64_t written = 0;
+    int lastPercent = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
+        if (abort_) {
+            tool.kill();
+            return false;
+        }
+        pollfd in{tool.stdoutFd(), POLLIN, 0};
+        int ready = poll(&in, 1, 100);
+        if (ready < 0 && errno != EINTR)
+            throw std::system_error(errno, std::generic_category(), "Cannot wait for the image");
+        if (ready <= 0) {
+            if (std::chrono::steady_clock::now() - lastProgress > kStallLimit) {
+                tool.kill();
+                fail(DeviceError(0, "The write made no progress for two minutes and was stopped.", ""));
+                return false;
+            }
+            continue;
+        }
+        ssize_t got = read(tool.stdoutFd(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        lastProgress = std::chrono::steady_clock::now();
+        // A test write goes through every step but puts nothing into the file.
+        for (ssize_t done = 0; !job.testWrite && done < got;) {
+            ssize_t put = ::write(target.file(), buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0) {
+                int err = errno;
+                tool.kill();
+                fail(FileErrorOf(kOutputFileError, static_cast<uint32_t>(err),
+                                 std::string(std::strerror(err)) + ": ", fileName));
+                return false;
+            }
+            done += put;
+        }
+        written += static_cast<uint64_t>(got);
+        int percent = job.imageBytes > 0
+                          ? static_cast<int>(std::min<uint64_t>(100, 100 * written / job.imageBytes))
+                          : 0;
+        if (percent != lastPercent) {
+            push(StatusEvent{kStatusWriting, percent});
+            lastPercent = percent;
+        }
+        reportFiles(files, written);
+    }
+    int exitCode = tool.wait(kToolExitTimeoutMs);
+    if (abort_)
+        return false;
+    if (exitCode != 0)
+        return toolFailed(tool, exitCode, job.rootDir);
+    reportWarnings(tool);
+    if (written != job.imageBytes) {
+        fail(FileErrorOf(kSourceFileError, 0,
+                         "The DVD folder changed while it was written: the image came out " +
+                             std::string(written < job.imageBytes ? "short " : "long "),
+                         job.rootDir));
+        return false;
+    }
+    return true;
+}
+
+void DiscImage::reportFiles(FileProgress& files, uint64_t written) {
+    while (const DataItem* item = files.entered(written))
+        push(TrackFileEvent{1, files.index(), item->discPath});
+}
+
+bool DiscImage::verify(const WriteJob& job, WriteTarget& target) {
+    BlockReader read;
+    if (burn::burn_drive* drive = target.drive()) {
+        if (burn::burn_drive_get_drive_role(drive) == 1)
+            burn::burn_drive_re_assess(drive, 0);
+        read = [drive](uint64_t offset, char* buf, size_t len) {
+            off_t count = 0;
+            return burn::burn_read_data(drive, static_cast<off_t>(offset), buf, static_cast<off_t>(len),
+                                        &count, 2) == 1 &&
+                   count == static_cast<off_t>(len);
+        };
+    } else {
+        read = [fd = target.file()](uint64_t offset, char* buf, size_t len) {
+            return pread(fd, buf, len, static_cast<off_t>(offset)) == static_cast<ssize_t>(len);
+        };
+    }
     long count = static_cast<long>(job.files.size());
     push(VerifyStartEvent{count});
     long matched = VerifyImageFiles(

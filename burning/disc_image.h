@@ -18,6 +18,8 @@
 namespace slidora {
 
 class DiscImage;
+class FileProgress;
+class ToolProcess;
 
 // The root folder of the data image: whole top-level folders of one DVD folder (AUDIO_TS, VIDEO_TS).
 class ImageFolder {
@@ -149,7 +151,11 @@ class DiscImage {
     void push(Event e);
     void run(WriteJob job, BurnDevice* device);
     bool write(const WriteJob& job, WriteTarget& target, bool imageFile);
-    bool verify(const WriteJob& job, burn::burn_drive* drive);
+    bool writeIntoFile(const WriteJob& job, WriteTarget& target, const std::string& fileName);
+    bool verify(const WriteJob& job, WriteTarget& target);
+    bool toolFailed(const ToolProcess& tool, int exitCode, const std::string& rootDir);
+    void reportWarnings(const ToolProcess& tool);
+    void reportFiles(FileProgress& files, uint64_t written);
     void fail(WriteError error);
     void rescan();
 

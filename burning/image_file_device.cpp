@@ -14,23 +14,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The temporary file under the chosen file's name, written through a libburn stdio drive or, without
+// libburn, straight into the open file.
 class ImageFileTarget : public WriteTarget {
   public:
-    ImageFileTarget(GrabbedDrive drive, std::string tempPath, std::string finalPath)
-        : drive_(std::move(drive)), temp_(std::move(tempPath)), final_(std::move(finalPath)) {}
+    ImageFileTarget(GrabbedDrive drive, int fd, std::string tempPath, std::string finalPath)
+        : drive_(std::move(drive)), fd_(fd), temp_(std::move(tempPath)), final_(std::move(finalPath)) {}
     ~ImageFileTarget() override {
         if (!finished_) {
-            drive_.reset();
+            release();
             unlink(temp_.c_str());
         }
     }
 
     burn::burn_drive* drive() override { return drive_.drive(); }
+    int file() const override { return fd_; }
     size_t bufferBytes() const override { return 0; }
 
     bool finish(bool success, std::string& error) override {
         finished_ = true;
-        drive_.reset();  // closes the file; libburn synced it at the end of the write
+        // libburn synced its file at the end of the write; our own is synced here, before the rename.
+        if (success && fd_ >= 0 && fsync(fd_) != 0) {
+            error = std::strerror(errno);
+            release();
+            unlink(temp_.c_str());
+            return false;
+        }
+        release();
         if (!success) {
             unlink(temp_.c_str());
             return true;
@@ -46,7 +56,15 @@ class ImageFileTarget : public WriteTarget {
     }
 
   private:
+    void release() {
+        drive_.reset();
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
     GrabbedDrive drive_;
+    int fd_;
     std::string temp_;
     std::string final_;
     bool finished_ = false;
@@ -109,8 +127,10 @@ std::unique_ptr<WriteTarget> ImageFileDevice::OpenForWrite(std::string& error, i
         return nullptr;
     }
     fchmod(fd, 0644);  // mkstemp makes it private; a disc image is not
-    close(fd);
     std::string temp(name.data());
+    if (!library_.started())
+        return std::make_unique<ImageFileTarget>(GrabbedDrive(), fd, temp, final.string());
+    close(fd);
     std::string address = "stdio:" + temp;
     burn::burn_drive_info* infos = nullptr;
     if (burn::burn_drive_scan_and_grab(&infos, address.data(), 0) != 1) {
@@ -120,7 +140,7 @@ std::unique_ptr<WriteTarget> ImageFileDevice::OpenForWrite(std::string& error, i
             error += " " + m.text;
         return nullptr;
     }
-    return std::make_unique<ImageFileTarget>(GrabbedDrive(infos), temp, final.string());
+    return std::make_unique<ImageFileTarget>(GrabbedDrive(infos), -1, temp, final.string());
 }
 
 }  // namespace slidora

@@ -9,8 +9,9 @@
 namespace slidora {
 
 // The always-present writer "ISO image file": writes the disc image to a file through a libburn stdio
-// drive. The image is written under a temporary name beside the chosen file and renamed only when the
-// write succeeded, so a cancelled or failed write leaves nothing under the chosen name.
+// drive, or straight into the file when libburn could not start. The image is written under a temporary name
+// beside the chosen file and renamed only when the write succeeded, so a cancelled or failed write leaves
+// nothing under the chosen name.
 class ImageFileDevice : public BurnDevice {
   public:
     // Free bytes in a folder; statvfs by default, replaceable for tests.

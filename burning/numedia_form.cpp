@@ -150,8 +150,11 @@ void Tnumediaform::FormShow() {
     pollTimer_.start(50);
     if (!engine_.InitializeDevices(0)) {
         showMessage("Devices Cannot be initialized...Contact support!");
-        setIdle(true);
-        return;
+        if (engine_.DeviceCount() == 0) {
+            setIdle(true);
+            return;
+        }
+        // The writers that need no drive go on working: an image file can still be written.
     }
     initialized_ = true;
     cboVolumeType->clear();

@@ -111,7 +111,9 @@ bool WriteDvdImage(const std::string& dvdFolder, const std::string& isoFile, std
         BurnEngineOptions options;
         options.scanDrives = false;
         BurnEngine engine(options);
-        if (!engine.InitializeDevices(0) || engine.DeviceCount() != 1) {
+        // Only the image file writer is asked for, and it works also where libburn cannot start.
+        engine.InitializeDevices(0);
+        if (engine.DeviceCount() != 1) {
             error = "Devices Cannot be initialized...Contact support!";
             return false;
         }

@@ -122,6 +122,17 @@ TEST_F(BurnEngineTest, BatchImageIsReadByPeersAndMatchesTheFolder) {
         std::string copy = test::RunOrThrow({"isoinfo", "-i", iso, "-x", "/VIDEO_TS/" + f + ";1"});
         EXPECT_TRUE(copy == test::ReadFile(dvd_ + "/VIDEO_TS/" + f)) << f;
     }
+
+    // Where libburn cannot start, the same image is written and checked without it.
+    test::WithoutDiscLibrary noLibburn;
+    lines.clear();
+    ASSERT_TRUE(WriteDvdImage(dvd_, out.path() + "/plain.iso", error, [&](const std::string& l) {
+        lines.push_back(l);
+    })) << error;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Auto-Verify...Complete (5 of 5 MATCHED)"), lines.end());
+    // The same layout (the volume's time stamps differ).
+    EXPECT_EQ(fs::file_size(out.path() + "/plain.iso"), fs::file_size(iso));
+    EXPECT_EQ(test::LsdvdTitles(out.path() + "/plain.iso"), test::LsdvdTitles(dvd_));
 }
 
 TEST_F(BurnEngineTest, ImageWrittenIntoTheDvdFolderStaysOutOfTheImage) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "burn_library.h"
 #include "temp_folder.h"
 
 namespace slidora::test {
@@ -27,5 +28,17 @@ std::string IsoInfo(const std::string& iso);
 std::vector<std::string> FolderNames(const std::string& folder);
 
 std::string ReadFile(const std::string& path);
+
+// While alive, libburn fails to start, as on a system where it cannot.
+class WithoutDiscLibrary {
+  public:
+    WithoutDiscLibrary() : old_(BurnLibrary::SetStartFunction([] { return 0; })) {}
+    ~WithoutDiscLibrary() { BurnLibrary::SetStartFunction(old_); }
+    WithoutDiscLibrary(const WithoutDiscLibrary&) = delete;
+    WithoutDiscLibrary& operator=(const WithoutDiscLibrary&) = delete;
+
+  private:
+    BurnLibrary::StartFunction old_;
+};
 
 }  // namespace slidora::test

@@ -226,6 +226,25 @@ TEST_F(NumediaFormTest, NoWriterAtAllIsSaidOnShowAndOnBurn) {
     EXPECT_TRUE(form.close());
 }
 
+TEST_F(NumediaFormTest, WithoutTheDiscLibraryTheImageFileWriterStillWorks) {
+    test::WithoutDiscLibrary noLibburn;
+    TempDir out("slidora-out");
+    BurnEngine engine;
+    Form form(engine, dvd_, out.path() + "/talk.iso");
+    form.show();
+    EXPECT_EQ(form.messages, std::vector<std::string>{"Devices Cannot be initialized...Contact support!"});
+    EXPECT_TRUE(form.idle());
+    EXPECT_EQ(form.items(form.cboDevices), std::vector<std::string>{"ISO image file"});
+    form.messages.clear();
+    form.chkAutoVerify->setChecked(true);
+    form.Button1->click();
+    ASSERT_TRUE(form.waitForMessage("Write and Verify Complete!")) << ::testing::PrintToString(form.messages);
+    EXPECT_EQ(form.verifyPanel, "Auto-Verify...Complete (5 of 5 MATCHED)");
+    EXPECT_EQ(test::LsdvdTitles(out.path() + "/talk.iso"), test::LsdvdTitles(dvd_));
+    EXPECT_EQ(test::FolderNames(out.path()), std::vector<std::string>{"talk.iso"});
+    EXPECT_TRUE(form.close());
+}
+
 TEST_F(NumediaFormTest, OnlyCompatibleWritersAreListedAndTheChoiceWritesToTheRightOne) {
     TempDir out("slidora-out");
     BurnEngineOptions options{.scanDrives = false};
