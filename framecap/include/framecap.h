@@ -6,9 +6,11 @@
  *    0 for GRAB_BOOL calls, -1 for the counters and GrabGetAudioDevices, -1.0f for
  *    GrabGetEffectiveFrameRate, GRAB_STATE_IDLE for GrabGetCaptureState, GRAB_ERR_PARAMETER for
  *    GrabGetLastError.
- *  - On a valid handle every call except the queries (GrabGetCaptureState ... GrabGetAudioDevices) first
- *    clears the last error; a failing call returns its failure value and leaves a GRAB_ERR_* code there.
- *    A failing setter stores nothing. Polling the state therefore keeps the error a capture ended with.
+ *  - On a valid handle every call except GrabGetLastError sets the last error, the queries included: a
+ *    successful call clears it, a failing one returns its failure value and leaves a GRAB_ERR_* code
+ *    there. A failing setter stores nothing. A capture that fails on its own threads holds its code for
+ *    the next GrabGetLastError, whatever succeeds meanwhile (polling the state until idle, for one); a
+ *    call that fails meanwhile, or the next GrabStartCapture, replaces it.
  *  - GRAB_BOOL results are 1 (success) or 0 (failure). No C++ exception leaves the library.
  *  - Strings: the A forms take UTF-8, the W forms UTF-16. Every path holds at most GRAB_MAX_PATH code
  *    units including the terminator; output buffers must hold GRAB_MAX_PATH code units.
@@ -182,7 +184,8 @@ FRAMECAP_API GRAB_BOOL GrabDestroyCapture(GrabCapture capture);
 /* ---- Capture control ---- */
 
 /* Admitted in IDLE. Validates the properties and starts the capture threads; returns at once.
- * Returns 1 without starting when the user cancels the save dialog. */
+ * Returns 1 without starting when the user cancels the save dialog; a save dialog that cannot be shown
+ * (no display) or gives a path of GRAB_MAX_PATH bytes or more is GRAB_ERR_RESOURCE. */
 FRAMECAP_API GRAB_BOOL GrabStartCapture(GrabCapture capture);
 /* Admitted in STARTING, CAPTURING, PAUSED, STOPPING. Requests a stop; the file is completed by the
  * capture thread. Poll GrabGetCaptureState (or use the state callback) for GRAB_STATE_IDLE. */
@@ -318,9 +321,10 @@ FRAMECAP_API GRAB_BOOL GrabGetAviPlaybackFrameRate(GrabCapture capture, int32_t*
 
 /* ---- Dialogs and reset (admitted only in IDLE) ---- */
 
-/* Modal compressor chooser; OK stores codec, quality, key frame rate and data rate. 1 on OK and cancel. */
+/* The two choosers are modal. 1 on OK and on cancel; GRAB_ERR_RESOURCE when none can be shown (no display).
+ * Compressor chooser: OK stores codec, quality, key frame rate and data rate. */
 FRAMECAP_API GRAB_BOOL GrabAviVideoPropertiesDialog(GrabCapture capture, GrabWindow owner);
-/* Modal audio format chooser titled "Audio Format"; OK replaces the AVI audio format. 1 on OK and cancel. */
+/* Audio format chooser titled "Audio Format": OK replaces the AVI audio format. */
 FRAMECAP_API GRAB_BOOL GrabAviAudioPropertiesDialog(GrabCapture capture, GrabWindow owner);
 /* Restores the defaults of the groups whose GRAB_RESET_* bits are set. */
 FRAMECAP_API GRAB_BOOL GrabResetProperties(GrabCapture capture, int32_t flags);

@@ -41,7 +41,11 @@ struct GrabCaptureObject {
     std::unique_ptr<slidora::framecap::CaptureRun> run;
     // Runs replaced while their thread was still in its last callback; freed once they have ended.
     std::vector<std::unique_ptr<slidora::framecap::CaptureRun>> retired;
+    // Outcome of the last call (0 after a success).
     std::atomic<int32_t> lastError{GRAB_ERR_NONE};
+    // A failure of the capture's own threads, held for the next GrabGetLastError: a host that polls the
+    // state until idle still learns why the capture ended. A later failing call or a new start drops it.
+    std::atomic<int32_t> captureError{GRAB_ERR_NONE};
     std::atomic<int32_t> state{GRAB_STATE_IDLE};
     std::mutex lock;  // serialises the exported calls on this object; never taken by the worker threads
 };

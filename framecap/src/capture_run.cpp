@@ -232,7 +232,7 @@ void CaptureRun::setState(int32_t state) {
 
 void CaptureRun::fail(int32_t error) {
     runError_ = error;
-    owner_.lastError = error;
+    owner_.captureError = error;
 }
 
 Point CaptureRun::cursorPoint() const {
@@ -285,8 +285,12 @@ void CaptureRun::updateStatistics() {
 
 bool CaptureRun::buildFrameFormat(XConnection& x) {
     std::vector<GrabRgbQuad> colours;
-    if (pixels_ == ScreenPixels::Indexed8)
-        colours = x.colours();
+    if (pixels_ == ScreenPixels::Indexed8) {
+        auto table = x.colours();
+        if (!table)
+            return false;
+        colours = std::move(*table);
+    }
     frame_ = Frame(area_.width, area_.height, FrameBitCount(pixels_), colours);
     return true;
 }
@@ -331,15 +335,17 @@ bool CaptureRun::fillFrame(ImageSource& source) {
         waitRefresh(requestRefresh());
     }
     std::lock_guard lock(refreshLock_);
+    if (refreshFailed_)
+        return false;
     if (refresh_.imageSize() == frame_.imageSize())
         frame_.copyPixelsFrom(refresh_);
     fullRefresh_ = false;
     return true;
 }
 
-bool CaptureRun::changeCheck(ImageSource& source) {
+bool CaptureRun::changeCheck(ImageSource& source, bool& changed) {
     Strips& s = *strips_;
-    bool changed = false;
+    changed = false;
     bool full;
     {
         std::lock_guard lock(refreshLock_);
@@ -363,14 +369,15 @@ bool CaptureRun::changeCheck(ImageSource& source) {
     }
     s.column = column;
     s.row = row;
-    source.grab({s.column, area_.y, s.width, area_.height}, s.column, area_.y, pixels_, s.refColumn);
-    source.grab({area_.x, s.row, area_.width, s.width}, area_.x, s.row, pixels_, s.refRow);
+    if (!source.grab({s.column, area_.y, s.width, area_.height}, s.column, area_.y, pixels_, s.refColumn) ||
+        !source.grab({area_.x, s.row, area_.width, s.width}, area_.x, s.row, pixels_, s.refRow))
+        return false;
     std::lock_guard lock(keyLock_);
     if (keyActivity_) {
         keyActivity_ = false;
         changed = true;
     }
-    return changed;
+    return true;
 }
 
 void CaptureRun::captureMain() {
@@ -422,12 +429,13 @@ void CaptureRun::captureMain() {
             fail(error);
     }
     const int32_t error = runError_;
+    // Held for the next GrabGetLastError whatever the host calls meanwhile (a read during the capture
+    // may already have taken it).
+    if (error != GRAB_ERR_NONE)
+        owner_.captureError = error;
     if (!silentEnd_ && error != GRAB_ERR_NONE)
         if (GrabErrorCallback callback = callbacks_.error)
             callback(error, callbacks_.errorUser);
-    // A host call made meanwhile has cleared the object's error; the capture's own one is what it ended with.
-    if (error != GRAB_ERR_NONE)
-        owner_.lastError = error;
     setState(GRAB_STATE_IDLE);
     {
         std::lock_guard lock(endedLock_);
@@ -486,8 +494,7 @@ bool CaptureRun::measureOptimalRate(XConnection& x, ImageSource& source, CursorS
 }
 
 void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& cursor) {
-    buildFrameFormat(x);
-    if (!source.grab(area_, area_.x, area_.y, pixels_, frame_)) {
+    if (!buildFrameFormat(x) || !source.grab(area_, area_.x, area_.y, pixels_, frame_)) {
         fail(GRAB_ERR_RESOURCE);
         return;
     }
@@ -551,11 +558,17 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
 
     for (;;) {
         if (captureMode_ == 3) {
-            // One frame per capture event; a request cuts the wait short.
-            while (pendingEvents_ == 0 && request_ == kNoRequest)
+            // One frame per capture event; a request or a lost display cuts the wait short.
+            while (pendingEvents_ == 0 && request_ == kNoRequest && !displayLost_)
                 frameEvent_.wait();
-            if (request_ == kNoRequest)
+            if (request_ == kNoRequest && !displayLost_)
                 --pendingEvents_;
+        }
+        // Modes that repeat a copy would otherwise go on recording the last picture of a gone display.
+        if (displayLost_) {
+            fail(GRAB_ERR_RESOURCE);
+            releaseFile();
+            return;
         }
         if (const int32_t request = request_; request != kNoRequest) {
             setBoost(false);
@@ -581,9 +594,9 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
             }
             setState(GRAB_STATE_PAUSED);
             // A wake-up left over from an earlier stop signal is no resume.
-            while (request_ == kPause)
+            while (request_ == kPause && !displayLost_)
                 resumeEvent_.wait();
-            if (request_ != kNoRequest)
+            if (request_ != kNoRequest || displayLost_)
                 continue;
             requestFullRefresh();
             timer.restart(TickCountMs());
@@ -600,8 +613,16 @@ void CaptureRun::captureLoop(XConnection& x, ImageSource& source, CursorState& c
         }
         if (captureMode_ == 2 && captureEventFlag_.exchange(0))
             requestFullRefresh();
-        if (captureMode_ == 1 && changeCheck(source))
-            requestRefresh();
+        if (captureMode_ == 1) {
+            bool changed = false;
+            if (!changeCheck(source, changed)) {
+                fail(GRAB_ERR_RESOURCE);
+                releaseFile();
+                return;
+            }
+            if (changed)
+                requestRefresh();
+        }
         if (captureMode_ == 2) {
             // Mode 2 repeats the last grab until an event asks for a new one (the full refresh above).
         }
@@ -697,7 +718,11 @@ void CaptureRun::completeRecording() {
 
 bool CaptureRun::rebuildFormat(XConnection& x) {
     paletteChanged_ = 0;
-    buildFrameFormat(x);
+    if (!buildFrameFormat(x)) {
+        fail(GRAB_ERR_RESOURCE);
+        releaseFile();
+        return false;
+    }
     if (captureMode_ == 1 || captureMode_ == 2) {
         std::lock_guard lock(refreshLock_);
         fullRefresh_ = true;
@@ -769,18 +794,25 @@ void CaptureRun::rectangleMain() {
         if (x.queryPointer(p))
             storeCursorPoint(p);
     }
+    // The one connection that speaks to the server all the time: its loss ends the capture in every mode,
+    // also while it waits for an event or a resume.
+    if (!rectangleQuit_) {
+        displayLost_ = 1;
+        frameEvent_.set();
+        resumeEvent_.set();
+        wakeEvent_.set();
+    }
 }
 
 // ---- Refresh thread ----
 
-void CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
+bool CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
     if (refresh_.empty())
-        return;
+        return true;
     if (fullRefresh_ || captureMode_ == 2) {
-        source.grab(area_, area_.x, area_.y, pixels_, refresh_);
         for (Area& h : history_)
             h = Area{};
-        return;
+        return source.grab(area_, area_.x, area_.y, pixels_, refresh_);
     }
     std::optional<Area> united;
     const xcb_window_t active = x.activeWindow();
@@ -791,10 +823,9 @@ void CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
     if (activeRect && underRect)
         united = Intersect(Unite(*activeRect, *underRect), area_);
     if (!united) {
-        source.grab(area_, area_.x, area_.y, pixels_, refresh_);
         for (Area& h : history_)
             h = Area{};
-        return;
+        return source.grab(area_, area_.x, area_.y, pixels_, refresh_);
     }
     for (int i = 3; i > 0; --i)
         history_[i] = history_[i - 1];
@@ -802,8 +833,7 @@ void CaptureRun::doRefresh(XConnection& x, ImageSource& source) {
     Area all{};
     for (const Area& h : history_)
         all = Unite(all, h);
-    if (all.width > 0 && all.height > 0)
-        source.grab(all, area_.x, area_.y, pixels_, refresh_);
+    return all.width <= 0 || all.height <= 0 || source.grab(all, area_.x, area_.y, pixels_, refresh_);
 }
 
 void CaptureRun::refreshMain() {
@@ -816,7 +846,8 @@ void CaptureRun::refreshMain() {
         if (refreshQuit_)
             break;
         const uint64_t ticket = refreshRequested_;
-        doRefresh(x, source);
+        if (!doRefresh(x, source))
+            refreshFailed_ = true;
         refreshDone_ = ticket;
         refreshCv_.notify_all();
     }

@@ -6,7 +6,7 @@
 //
 // Control calls come from the host's thread under the object lock and only set flags and events; the
 // threads read the flags without that lock (they are atomic). The capture thread writes the object's
-// state, last error and statistics.
+// state, statistics and the failure it holds for the next GrabGetLastError.
 
 #include <atomic>
 #include <condition_variable>
@@ -81,12 +81,13 @@ class CaptureRun {
     bool fillFrame(ImageSource& source);
     const uint8_t* currentBits() const { return inPlace_ ? inPlace_ : frame_.bits(); }
     void lookUpAndDrawCursor(XConnection& x, CursorState& cursor, bool& found);
-    bool changeCheck(ImageSource& source);
+    // false when the server fails a grab; changed tells whether the strips or a key press saw a change.
+    bool changeCheck(ImageSource& source, bool& changed);
     void completeRecording();
     void requestFullRefresh();
     uint64_t requestRefresh();
     void waitRefresh(uint64_t ticket);
-    void doRefresh(XConnection& x, ImageSource& source);
+    bool doRefresh(XConnection& x, ImageSource& source);  // false when the server fails a grab
     void pressDetection(XConnection& x, KeySnapshot& snapshot);
     void updateStatistics();
     void setBoost(bool on);
@@ -118,14 +119,15 @@ class CaptureRun {
     std::string displayName_;  // every thread's X connection goes there
     std::unique_ptr<CaptureFile> file_;
 
-    // Frame and refresh copy: the frame belongs to the capture thread; refresh_, fullRefresh_ and history_
-    // are guarded by refreshLock_.
+    // Frame and refresh copy: the frame belongs to the capture thread; refresh_, fullRefresh_, history_ and
+    // refreshFailed_ are guarded by refreshLock_.
     Frame frame_;
     // When set, the current frame's rows, top-down in the grab segment, stand in for frame_'s pixels.
     uint8_t* inPlace_ = nullptr;
     std::mutex refreshLock_;
     Frame refresh_;
     bool fullRefresh_ = true;
+    bool refreshFailed_ = false;  // the refresh thread's grab failed: its copy is stale
     Area history_[4];
     std::unique_ptr<Strips> strips_;  // capture thread only
 
@@ -155,6 +157,7 @@ class CaptureRun {
     std::atomic<int32_t> refreshQuit_{0};
     std::atomic<int32_t> captureEventFlag_{1};
     std::atomic<int32_t> paletteChanged_{0};
+    std::atomic<int32_t> displayLost_{0};  // the rectangle thread's connection broke
     std::atomic<int64_t> cursorPoint_;
     std::atomic<bool> ended_{false};
     std::atomic<std::thread::id> captureThreadId_{};

@@ -37,11 +37,13 @@ GRAB_BOOL Call(GrabCapture handle, int32_t admitted, Work&& work) {
         object->lastError = GRAB_ERR_NONE;
         if (admitted != kAnyState && !(admitted & object->state)) {
             object->lastError = GRAB_ERR_STATE;
+            object->captureError = GRAB_ERR_NONE;
             return 0;
         }
         const int32_t error = work(*object);
         if (error != GRAB_ERR_NONE) {
             object->lastError = error;
+            object->captureError = GRAB_ERR_NONE;
             return 0;
         }
         return 1;
@@ -51,21 +53,24 @@ GRAB_BOOL Call(GrabCapture handle, int32_t admitted, Work&& work) {
     }
     try {
         LockedObject object(handle);
-        if (object)
+        if (object) {
             object->lastError = GRAB_ERR_RESOURCE;
+            object->captureError = GRAB_ERR_NONE;
+        }
     } catch (...) {
     }
     return 0;
 }
 
-// Queries: no state check, value or the family's failure value. They leave the last error alone, so a
-// host that polls the state until idle can still read the error the capture ended with.
+// Queries: no state check, value or the family's failure value. Like every other call they clear the
+// last error; a capture's own failure waits in captureError for GrabGetLastError.
 template <typename T, typename Read>
 T Query(GrabCapture handle, T failure, Read&& read) {
     try {
         LockedObject object(handle);
         if (!object)
             return failure;
+        object->lastError = GRAB_ERR_NONE;
         return read(*object);
     } catch (...) {
         return failure;
@@ -187,6 +192,7 @@ int32_t DeviceCount() {
 
 int32_t Start(GrabCaptureObject& o) {
     CaptureProperties& p = o.properties;
+    o.captureError = GRAB_ERR_NONE;  // what an earlier capture ended with is no news about this one
     // The last run goes now. Its thread may still be in its final state callback (the state is already
     // idle then), and that callback may be calling us: joining it here, under the object lock, could
     // deadlock, so such a run is set aside until it has ended.
@@ -203,8 +209,11 @@ int32_t Start(GrabCaptureObject& o) {
             if (!ChooseSaveFileName)
                 return GRAB_ERR_RESOURCE;
             std::string chosen;
-            if (!ChooseSaveFileName(p.saveDialogOwner, chosen))
-                return GRAB_ERR_NONE;  // cancelled: nothing starts
+            const DialogResult result = ChooseSaveFileName(p.saveDialogOwner, chosen);
+            if (result == DialogResult::Unavailable)
+                return GRAB_ERR_RESOURCE;
+            if (result == DialogResult::Cancelled)
+                return GRAB_ERR_NONE;  // nothing starts
             std::u16string stored;
             if (!Utf8ToStored(chosen.c_str(), stored))
                 return GRAB_ERR_FILE_NAME;
@@ -307,6 +316,7 @@ GRAB_BOOL GrabDestroyCapture(GrabCapture capture) {
         if (capture->state == GRAB_STATE_FINISHING || onOwnThread) {
             // Finishing moves the file into place; from the run's own callback the wait would never end.
             capture->lastError = GRAB_ERR_STATE;
+            capture->captureError = GRAB_ERR_NONE;
             return 0;
         }
         registry.remove(capture);
@@ -414,8 +424,17 @@ float GrabGetEffectiveFrameRate(GrabCapture capture) {
                         [](GrabCaptureObject& o) { return o.statistics.effectiveRate.load(); });
 }
 int32_t GrabGetLastError(GrabCapture capture) {
-    return Query<int32_t>(capture, GRAB_ERR_PARAMETER,
-                          [](GrabCaptureObject& o) { return o.lastError.load(); });
+    try {
+        LockedObject object(capture);
+        if (!object)
+            return GRAB_ERR_PARAMETER;
+        // The capture's failure becomes the last error once read, so reading again gives it again.
+        if (const int32_t pending = object->captureError.exchange(GRAB_ERR_NONE))
+            object->lastError = pending;
+        return object->lastError;
+    } catch (...) {
+        return GRAB_ERR_PARAMETER;
+    }
 }
 int32_t GrabGetAudioDevices(GrabCapture capture) {
     return Query<int32_t>(capture, -1, [](GrabCaptureObject&) { return DeviceCount(); });
@@ -812,7 +831,10 @@ GRAB_BOOL GrabAviVideoPropertiesDialog(GrabCapture capture, GrabWindow owner) {
         if (!ChooseVideoCompressor)
             return GRAB_ERR_RESOURCE;
         VideoCompressorChoice choice{p.videoCodec, p.quality, p.keyFrameRate, p.dataRate};
-        if (ChooseVideoCompressor(owner, choice)) {
+        const DialogResult result = ChooseVideoCompressor(owner, choice);
+        if (result == DialogResult::Unavailable)
+            return GRAB_ERR_RESOURCE;
+        if (result == DialogResult::Chosen) {
             p.videoCodec = choice.codec;
             p.quality = choice.quality;
             p.keyFrameRate = choice.keyFrameRate;
@@ -827,8 +849,11 @@ GRAB_BOOL GrabAviAudioPropertiesDialog(GrabCapture capture, GrabWindow owner) {
         if (!ChooseAudioFormat)
             return GRAB_ERR_RESOURCE;
         std::vector<uint8_t> format = p.aviAudioFormat;
+        const DialogResult result = ChooseAudioFormat(owner, format);
+        if (result == DialogResult::Unavailable)
+            return GRAB_ERR_RESOURCE;
         // A chosen format must at least hold its own header and the extra bytes it announces.
-        if (ChooseAudioFormat(owner, format) && format.size() >= sizeof(GrabWaveFormatEx) &&
+        if (result == DialogResult::Chosen && format.size() >= sizeof(GrabWaveFormatEx) &&
             format.size() >= sizeof(GrabWaveFormatEx) + (format[16] | format[17] << 8))
             p.aviAudioFormat = std::move(format);
         return GRAB_ERR_NONE;

@@ -121,12 +121,16 @@ struct VideoCompressorChoice {
     int32_t keyFrameRate = 80;
     int32_t dataRate = 0;
 };
-// Modal chooser. true on OK (choice updated), false on cancel (choice unchanged).
-__attribute__((weak)) bool ChooseVideoCompressor(GrabWindow owner, VideoCompressorChoice& choice);
-// Modal format chooser titled "Audio Format", initialised from format. true on OK (format replaced).
-__attribute__((weak)) bool ChooseAudioFormat(GrabWindow owner, std::vector<uint8_t>& format);
-// Modal save dialog ("AVI Files (*.avi)", default extension "avi", overwrite prompt). true on OK with
-// the chosen UTF-8 path in fileName; false on cancel.
-__attribute__((weak)) bool ChooseSaveFileName(GrabWindow owner, std::string& fileName);
+// How a modal dialog ended. Unavailable: none could be shown (no display) or what it gave cannot be
+// used; the call that wanted it fails with GRAB_ERR_RESOURCE, while a user's cancel is no failure.
+enum class DialogResult { Chosen, Cancelled, Unavailable };
+
+// Modal chooser; the choice is updated only when Chosen.
+__attribute__((weak)) DialogResult ChooseVideoCompressor(GrabWindow owner, VideoCompressorChoice& choice);
+// Modal format chooser titled "Audio Format", initialised from format; replaced only when Chosen.
+__attribute__((weak)) DialogResult ChooseAudioFormat(GrabWindow owner, std::vector<uint8_t>& format);
+// Modal save dialog ("AVI Files (*.avi)", default extension "avi", overwrite prompt). Chosen puts the
+// UTF-8 path in fileName; a path of GRAB_MAX_PATH bytes or more is Unavailable.
+__attribute__((weak)) DialogResult ChooseSaveFileName(GrabWindow owner, std::string& fileName);
 
 }  // namespace slidora::framecap

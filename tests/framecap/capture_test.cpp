@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "framecap.h"
+#include "temp_folder.h"
 #include "x11_canvas.h"
 #include "xvfb_server.h"
 
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using slidora::test::TempFolder;
 using slidora::test::X11Canvas;
 using slidora::test::XvfbServer;
 
@@ -446,7 +448,12 @@ TEST(CaptureRun, FailureBeforeGrabbingReportsTheErrorBetweenFinishingAndIdle) {
     ASSERT_EQ(GrabSetAviVideoCodec(c.h, GRAB_FOURCC('X', 'X', 'X', 'X')), 1);  // no such compressor
     ASSERT_EQ(GrabStartCapture(c.h), 1) << GrabGetLastError(c.h);
     ASSERT_TRUE(WaitUntil([&] { return c.idle(); }));
+    // The capture's own failure waits for the host through polls and other successful calls.
+    EXPECT_EQ(GrabSetRecordCursor(c.h, 0), 1);
     EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_CODEC);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_CODEC);
+    GrabGetFrameCount(c.h);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_NONE) << "once read, the next call clears it";
     ASSERT_TRUE(WaitUntil([&] { return States(0).size() >= 3; }, 2s));
     EXPECT_EQ(States(0), (std::vector<int32_t>{1, 4, 8}));
     {
@@ -720,25 +727,55 @@ TEST(CaptureRun, DestroyDuringCaptureEndsItSilently) {
     EXPECT_EQ(GrabGetLastError(h), GRAB_ERR_PARAMETER);
 }
 
-TEST(CaptureRun, LostDisplayEndsTheCaptureWithResourceError) {
-    for (const bool hostBusy : {false, true}) {
-        SCOPED_TRACE(hostBusy ? "host calls while the capture ends" : "host only polls");
+TEST(CaptureRun, LostDisplayEndsTheCaptureWithResourceErrorAndNoFile) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool file;
+        bool hostBusy;  // other calls while the capture ends must not hide its failure
+    } cases[] = {
+        {"continuous, host polls", GRAB_CAPTURE_MODE_CONTINUOUS, false, false},
+        {"continuous, host busy", GRAB_CAPTURE_MODE_CONTINUOUS, false, true},
+        {"continuous into a file", GRAB_CAPTURE_MODE_CONTINUOUS, true, false},
+        {"changes into a file", GRAB_CAPTURE_MODE_CHANGES, true, false},
+        {"repeats into a file", GRAB_CAPTURE_MODE_EVENT_REGRAB, true, true},
+        {"on events into a file", GRAB_CAPTURE_MODE_ON_EVENT, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         auto server = std::make_unique<XvfbServer>(320, 240, 24);
-        server->exportDisplay();
+        TempFolder folder("framecap-lost");
+        const std::string output = folder.file("out.avi");
         Capture c;
-        ASSERT_EQ(GrabStartCapture(c.h), 1);
-        ASSERT_TRUE(WaitUntil([&] { return Frames(0) >= 2; }));
-        server.reset();
-        // Other calls clear the object's last error, but the capture still ends by its own failure.
-        ASSERT_TRUE(WaitUntil([&] { return c.idle() || (hostBusy && !GrabSetRecordCursor(c.h, 1)); }));
-        ASSERT_TRUE(WaitUntil([&] { return c.idle(); }));
-        if (!hostBusy) {
-            EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
+        ASSERT_EQ(GrabSetDisplayNameA(c.h, server->display().c_str()), 1);
+        ASSERT_EQ(GrabSetCaptureMode(c.h, k.mode), 1);
+        if (k.file) {
+            ASSERT_EQ(GrabSetOutput(c.h, GRAB_OUTPUT_AVI), 1);
+            ASSERT_EQ(GrabSetFileNameA(c.h, output.c_str()), 1);
+            ASSERT_EQ(GrabSetTempFolderA(c.h, folder.path().c_str(), "t"), 1);
+            ASSERT_EQ(GrabSetAviVideoCodec(c.h, GRAB_FOURCC('M', 'S', 'V', 'C')), 1);
         }
+        ASSERT_EQ(GrabStartCapture(c.h), 1) << GrabGetLastError(c.h);
+        ASSERT_TRUE(WaitUntil([&] {
+            if (k.mode == GRAB_CAPTURE_MODE_ON_EVENT)
+                GrabCaptureEvent(c.h);
+            return Frames(0) >= 2;
+        }));
+        server.reset();
+        // A capture that went on recording its last picture is stopped, and must still not succeed.
+        if (!WaitUntil([&] { return c.idle() || (k.hostBusy && !GrabSetRecordCursor(c.h, 1)); }, 3s) ||
+            !WaitUntil([&] { return c.idle(); }, 3s)) {
+            ADD_FAILURE() << "the capture did not end by itself";
+            ASSERT_TRUE(c.stopAndWait());
+        }
+        EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
         ASSERT_TRUE(WaitUntil([&] { return States(0).size() >= 4; }, 2s));
         EXPECT_EQ(States(0), (std::vector<int32_t>{1, 2, 4, 8}));
-        std::lock_guard lock(g_sinks[0].mutex);
-        EXPECT_EQ(g_sinks[0].errors, std::vector<int32_t>{GRAB_ERR_RESOURCE});
+        {
+            std::lock_guard lock(g_sinks[0].mutex);
+            EXPECT_EQ(g_sinks[0].errors, std::vector<int32_t>{GRAB_ERR_RESOURCE});
+        }
+        EXPECT_NE(access(output.c_str(), F_OK), 0) << "no file under the output name";
     }
 }
 

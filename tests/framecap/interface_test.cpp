@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framecap.h"
@@ -143,6 +146,33 @@ TEST(GrabInterface, SetterChecks) {
     GrabSetBoostPriority(c.h, 42);
     GrabGetBoostPriority(c.h, &v);
     EXPECT_EQ(v, 1);
+}
+
+TEST(GrabInterface, EveryCallButGetLastErrorSetsTheLastError) {
+    Capture c;
+    // A caller reads the error right after the call it is about: a stale one would read as that call's.
+    const std::function<void()> successes[] = {
+        [&] { GrabGetCaptureState(c.h); },
+        [&] { GrabGetFrameCount(c.h); },
+        [&] { GrabGetDroppedFrameCount(c.h); },
+        [&] { GrabGetMediaLength(c.h); },
+        [&] { GrabGetEffectiveFrameRate(c.h); },
+        [&] { GrabGetAudioDevices(c.h); },
+        [&] { ASSERT_EQ(GrabSetRecordCursor(c.h, 1), 1); },
+        [&] { ASSERT_EQ(GrabPaletteChanged(c.h), 1); },
+    };
+    for (size_t i = 0; i < std::size(successes); ++i) {
+        SCOPED_TRACE("success " + std::to_string(i));
+        ASSERT_EQ(GrabSetOutput(c.h, 7), 0);
+        ASSERT_EQ(GrabGetLastError(c.h), GRAB_ERR_PARAMETER);
+        EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_PARAMETER) << "reading does not clear it";
+        successes[i]();
+        EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_NONE);
+    }
+    // A failing call replaces the error of the one before.
+    ASSERT_EQ(GrabSetOutput(c.h, 7), 0);
+    ASSERT_EQ(GrabStopCapture(c.h), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_STATE);
 }
 
 TEST(GrabInterface, GettersNeedTheirPointers) {
@@ -292,6 +322,52 @@ TEST(GrabInterface, StartChecksBeforeAnyDisplayIsNeeded) {
     std::remove(inner.c_str());
     rmdir(dir);
     EXPECT_EQ(GrabGetCaptureState(c.h), GRAB_STATE_IDLE);
+}
+
+// Takes the process's display away for one test, and gives it back.
+class NoDisplay {
+  public:
+    NoDisplay() {
+        for (auto& [name, value, had] : saved_) {
+            const char* v = std::getenv(name);
+            had = v != nullptr;
+            if (had)
+                value = v;
+            unsetenv(name);
+        }
+    }
+    ~NoDisplay() {
+        for (const auto& [name, value, had] : saved_)
+            if (had)
+                setenv(name, value.c_str(), 1);
+    }
+
+  private:
+    std::tuple<const char*, std::string, bool> saved_[2] = {{"DISPLAY", {}, false},
+                                                            {"QT_QPA_PLATFORM", {}, false}};
+};
+
+TEST(GrabInterface, DialogsThatCannotOpenAreResourceErrors) {
+    NoDisplay noDisplay;
+    Capture c;
+    // Nothing may pass for the user's cancel: the start fails and says why.
+    char folder[] = "/tmp/framecap-dialogXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(GrabSetTempFolderA(c.h, folder, nullptr), 1);
+    ASSERT_EQ(GrabSetFileSaveDialog(c.h, 1), 1);
+    EXPECT_EQ(GrabStartCapture(c.h), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
+    EXPECT_EQ(GrabGetCaptureState(c.h), GRAB_STATE_IDLE);
+    rmdir(folder);
+
+    int32_t codec = 0;
+    ASSERT_EQ(GrabSetAviVideoCodec(c.h, GRAB_FOURCC('M', 'S', 'V', 'C')), 1);
+    EXPECT_EQ(GrabAviVideoPropertiesDialog(c.h, 0), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
+    GrabGetAviVideoCodec(c.h, &codec);
+    EXPECT_EQ(uint32_t(codec), GRAB_FOURCC('M', 'S', 'V', 'C'));
+    EXPECT_EQ(GrabAviAudioPropertiesDialog(c.h, 0), 0);
+    EXPECT_EQ(GrabGetLastError(c.h), GRAB_ERR_RESOURCE);
 }
 
 TEST(GrabInterface, ControlCallsRefusedWhileIdle) {

@@ -233,45 +233,45 @@ std::vector<uint8_t> AudioFormatDialog::format() const {
     return MakeAudioFormat(tag, rate, channels, bitRate_->currentData().toUInt()).bytes;
 }
 
-bool ChooseVideoCompressor(GrabWindow owner, VideoCompressorChoice& choice) {
+DialogResult ChooseVideoCompressor(GrabWindow owner, VideoCompressorChoice& choice) {
     try {
         QtSession session;
         if (!session.ok())
-            return false;
+            return DialogResult::Unavailable;
         VideoCompressorDialog dialog;
         SetOwner(&dialog, owner);
         dialog.setChoice(choice);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return DialogResult::Cancelled;
         choice = dialog.choice();
-        return true;
+        return DialogResult::Chosen;
     } catch (const std::exception&) {
-        return false;
+        return DialogResult::Unavailable;
     }
 }
 
-bool ChooseAudioFormat(GrabWindow owner, std::vector<uint8_t>& format) {
+DialogResult ChooseAudioFormat(GrabWindow owner, std::vector<uint8_t>& format) {
     try {
         QtSession session;
         if (!session.ok())
-            return false;
+            return DialogResult::Unavailable;
         AudioFormatDialog dialog;
         SetOwner(&dialog, owner);
         dialog.setFormat(format);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return DialogResult::Cancelled;
         format = dialog.format();
-        return true;
+        return DialogResult::Chosen;
     } catch (const std::exception&) {
-        return false;
+        return DialogResult::Unavailable;
     }
 }
 
-bool ChooseSaveFileName(GrabWindow owner, std::string& fileName) {
+DialogResult ChooseSaveFileName(GrabWindow owner, std::string& fileName) {
     try {
         QtSession session;
         if (!session.ok())
-            return false;
+            return DialogResult::Unavailable;
         QFileDialog dialog(nullptr, "Save As");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);  // the folder must exist: only existing folders are offered
@@ -280,14 +280,14 @@ bool ChooseSaveFileName(GrabWindow owner, std::string& fileName) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         SetOwner(&dialog, owner);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
+            return DialogResult::Cancelled;
         const QByteArray chosen = dialog.selectedFiles().first().toUtf8();
-        if (chosen.size() >= 260)
-            return false;  // callers' buffers hold 260 characters
+        if (chosen.size() >= GRAB_MAX_PATH)
+            return DialogResult::Unavailable;  // callers' buffers hold GRAB_MAX_PATH characters
         fileName = chosen.toStdString();
-        return true;
+        return DialogResult::Chosen;
     } catch (const std::exception&) {
-        return false;
+        return DialogResult::Unavailable;
     }
 }
 

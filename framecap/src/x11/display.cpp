@@ -93,15 +93,18 @@ std::optional<ScreenPixels> XConnection::pixels() const {
     return std::nullopt;
 }
 
-std::vector<GrabRgbQuad> XConnection::colours() const {
+std::optional<std::vector<GrabRgbQuad>> XConnection::colours() const {
+    if (!ok() || !screen_)
+        return std::nullopt;
     std::vector<GrabRgbQuad> table(256, GrabRgbQuad{0, 0, 0, 0});
     uint32_t pixels[256];
     for (uint32_t i = 0; i < 256; ++i)
         pixels[i] = i;
     Reply<xcb_query_colors_reply_t> reply(
         xcb_query_colors_reply(c_, xcb_query_colors(c_, screen_->default_colormap, 256, pixels), nullptr));
+    // A black table would pass for a picture: no answer is a failure.
     if (!reply)
-        return table;
+        return std::nullopt;
     const xcb_rgb_t* rgb = xcb_query_colors_colors(reply.get());
     const int n = std::min(256, xcb_query_colors_colors_length(reply.get()));
     for (int i = 0; i < n; ++i)

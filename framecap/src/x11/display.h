@@ -45,8 +45,8 @@ class XConnection {
 
     // The screen's pixel layout, or empty when it is none the frames support.
     std::optional<ScreenPixels> pixels() const;
-    // The 256 colours of the default colormap (8-bit displays).
-    std::vector<GrabRgbQuad> colours() const;
+    // The 256 colours of the default colormap (8-bit displays); empty when the server does not answer.
+    std::optional<std::vector<GrabRgbQuad>> colours() const;
     // Bounding box of all monitors (XRandR), else the root window's size; size 0 when unmeasurable.
     Area desktopBounds() const;
     // Root-relative rectangle of a window; empty when the id is not a window.

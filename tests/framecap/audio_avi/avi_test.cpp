@@ -138,7 +138,30 @@ TEST(AviFile, OpenDmlChunksCarryFilesBeyondTheFirstRiff) {
     EXPECT_EQ(test::DecodeAudio(path, rate).size(), size_t(frames) * 882);
 }
 
-TEST(AviFile, TruncatedOrDamagedFilesFailCleanly) {
+// A damaged file is refused with RiffError, or read with chunks that fit in the bytes there are: every
+// chunk reads back at its announced size, and all of them with their 8-byte headers fit in the file.
+// Returns whether it was refused.
+bool RefusedOrReadWithinItsSize(const std::vector<uint8_t>& bytes) {
+    try {
+        AviReader reader(std::make_unique<MemorySource>(bytes.data(), bytes.size()));
+        std::vector<uint8_t> data;
+        for (int s = 0; s < reader.streamCount(); ++s) {
+            uint64_t total = 0;
+            for (uint32_t i = 0; i < reader.chunkCount(s); ++i) {
+                reader.readChunk(s, i, data);
+                EXPECT_EQ(data.size(), reader.chunkSize(s, i)) << "stream " << s << ", chunk " << i;
+                total += 8 + uint64_t(reader.chunkSize(s, i));
+            }
+            EXPECT_LE(total, bytes.size()) << "stream " << s << " has " << reader.chunkCount(s) << " chunks";
+            reader.formatAt(s, 3);
+        }
+        return false;
+    } catch (const RiffError&) {
+        return true;
+    }
+}
+
+TEST(AviFile, TruncatedOrDamagedFilesAreRefusedOrReadWithinTheirSize) {
     TempFolder folder;
     const std::string path = folder.file("v.avi");
     {
@@ -150,31 +173,22 @@ TEST(AviFile, TruncatedOrDamagedFilesFailCleanly) {
     }
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(RefusedOrReadWithinItsSize(whole));
+    EXPECT_EQ(AviReader(std::make_unique<MemorySource>(whole.data(), whole.size())).chunkCount(0),
+              79u);  // slots 0, 2, ... 78
+    int refused = 0;
     for (size_t cut = 0; cut < whole.size(); cut += 97) {
         SCOPED_TRACE(cut);
-        try {
-            AviReader reader(std::make_unique<MemorySource>(whole.data(), cut));
-            std::vector<uint8_t> data;
-            for (int s = 0; s < reader.streamCount(); ++s)
-                for (uint32_t i = 0; i < reader.chunkCount(s); ++i)
-                    reader.readChunk(s, i, data);
-        } catch (const RiffError&) {
-        }
+        refused +=
+            RefusedOrReadWithinItsSize(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
     }
+    EXPECT_GT(refused, 0) << "a file cut inside its headers is refused";
     // Damaged sizes: every 4-byte field in the headers set to a huge value.
     for (size_t at = 4; at < 400 && at + 4 <= whole.size(); at += 4) {
+        SCOPED_TRACE(at);
         std::vector<uint8_t> damaged = whole;
         damaged[at] = damaged[at + 1] = damaged[at + 2] = damaged[at + 3] = 0xff;
-        try {
-            AviReader reader(std::make_unique<MemorySource>(damaged.data(), damaged.size()));
-            std::vector<uint8_t> data;
-            for (int s = 0; s < reader.streamCount(); ++s) {
-                for (uint32_t i = 0; i < reader.chunkCount(s); ++i)
-                    reader.readChunk(s, i, data);
-                reader.formatAt(s, 3);
-            }
-        } catch (const RiffError&) {
-        }
+        RefusedOrReadWithinItsSize(damaged);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include <functional>
@@ -75,7 +76,7 @@ TEST_F(Dialogs, AudioFormatRoundTripsAndFollowsTheChosenTag) {
 TEST_F(Dialogs, ChoosersReturnTheChoiceOnOkAndChangeNothingOnCancel) {
     std::vector<uint8_t> format = WaveFormat::Pcm(22050, 1, 16).bytes;
     WhenShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    EXPECT_FALSE(ChooseAudioFormat(0, format));
+    EXPECT_EQ(ChooseAudioFormat(0, format), DialogResult::Cancelled);
     EXPECT_EQ(format, WaveFormat::Pcm(22050, 1, 16).bytes);
     WhenShown([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), "Audio Format");
@@ -83,7 +84,7 @@ TEST_F(Dialogs, ChoosersReturnTheChoiceOnOkAndChangeNothingOnCancel) {
         tag->setCurrentIndex(tag->findData(0x06));
         static_cast<QDialog*>(w)->accept();
     });
-    EXPECT_TRUE(ChooseAudioFormat(0, format));
+    EXPECT_EQ(ChooseAudioFormat(0, format), DialogResult::Chosen);
     EXPECT_EQ(format, MakeAudioFormat(0x06, 22050, 1).bytes);
 
     VideoCompressorChoice choice;
@@ -92,13 +93,13 @@ TEST_F(Dialogs, ChoosersReturnTheChoiceOnOkAndChangeNothingOnCancel) {
         codec->setCurrentIndex(codec->findData(GRAB_FOURCC('Z', 'M', 'B', 'V')));
         static_cast<QDialog*>(w)->accept();
     });
-    EXPECT_TRUE(ChooseVideoCompressor(0, choice));
+    EXPECT_EQ(ChooseVideoCompressor(0, choice), DialogResult::Chosen);
     EXPECT_EQ(choice.codec, GRAB_FOURCC('Z', 'M', 'B', 'V'));
 
     test::TempFolder folder;
     std::string name = "unchanged";
     WhenShown([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-    EXPECT_FALSE(ChooseSaveFileName(0, name));
+    EXPECT_EQ(ChooseSaveFileName(0, name), DialogResult::Cancelled);
     EXPECT_EQ(name, "unchanged");
     WhenShown([&folder](QWidget* w) {
         auto* dialog = static_cast<QFileDialog*>(w);
@@ -107,7 +108,19 @@ TEST_F(Dialogs, ChoosersReturnTheChoiceOnOkAndChangeNothingOnCancel) {
         dialog->selectFile("segment");
         static_cast<QDialog*>(dialog)->accept();
     });
-    EXPECT_TRUE(ChooseSaveFileName(0, name));
+    EXPECT_EQ(ChooseSaveFileName(0, name), DialogResult::Chosen);
+    EXPECT_EQ(name, folder.file("segment.avi"));
+
+    // A path the interface's buffers cannot hold is no choice, and no cancel either.
+    const std::string deep = folder.file(std::string(200, 'd')) + "/" + std::string(60, 'e');
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(deep)));
+    WhenShown([&deep](QWidget* w) {
+        auto* dialog = static_cast<QFileDialog*>(w);
+        dialog->setDirectory(QString::fromStdString(deep));
+        dialog->selectFile("segment");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(ChooseSaveFileName(0, name), DialogResult::Unavailable);
     EXPECT_EQ(name, folder.file("segment.avi"));
 }
 
