@@ -19,6 +19,14 @@ struct SlideSize {
     long height = 0;
 };
 
+// Where a running show is. running is false once the show has ended or shows its end screen, and when
+// the office has gone.
+struct ShowPosition {
+    bool running = false;
+    int slide = -1;  // index in the file, from 0
+    int step = -1;   // click steps of that slide begun so far; -1 when the office does not tell
+};
+
 // A running office of our own, driven through its automation interface. It lives in a module loaded at
 // run time so that the program starts without the office installed. Every operation throws
 // std::runtime_error with a message text; the destructor always ends the office process it started.
@@ -26,8 +34,9 @@ class PresentationOffice {
   public:
     virtual ~PresentationOffice() = default;
 
-    // Opens the presentation read-only with macros disabled; throws when it is missing, unreadable or not
-    // a presentation. A document opened earlier is closed first.
+    // Opens the presentation read-only with macros disabled; throws when it is missing, empty,
+    // unreadable, protected by a password or not a presentation (never asking anyone anything). A
+    // document opened earlier is closed first.
     virtual void openPresentation(const std::string& path) = 0;
     virtual int slideCount() = 0;
     // The size of the open presentation's slides.
@@ -37,8 +46,10 @@ class PresentationOffice {
     // Starts the full-screen show on the first slide and keeps its engine running until stopShow().
     virtual void startShow() = 0;
     virtual bool showRunning() = 0;
-    // Index (from 0) of the slide the show is on, or -1 when no show runs.
-    virtual int currentSlide() = 0;
+    // Where the show is now, as the show itself reports it.
+    virtual ShowPosition showPosition() = 0;
+    // Holds the show's clock (its animations and its moving on by itself) while true.
+    virtual void pauseShow(bool paused) = 0;
     virtual void stopShow() = 0;
     // Ends the show and closes the document; the office keeps running.
     virtual void closePresentation() = 0;

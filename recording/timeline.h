@@ -18,9 +18,14 @@ struct EffectTiming {
     double delay = 0.0;
 };
 
-// The main-sequence effects of one slide, in playing order.
+// What the show does with one slide: its main-sequence effects in playing order, whether it is shown at
+// all, and whether it moves on to the next slide by itself.
 struct SlideTimeline {
     std::vector<EffectTiming> effects;
+    bool hidden = false;
+    // Seconds after the slide's last animation at which the show moves on without a click (a transition's
+    // automatic time, rehearsed timings); negative when it waits for a click.
+    double autoAdvance = -1.0;
 };
 
 }  // namespace slidora

@@ -44,15 +44,27 @@ TimingPlan BuildTimingPlan(const std::vector<SlideTimeline>& slides, int timingM
     TimingPlan plan;
     plan.timingMargin = timingMargin;
     auto& memo = plan.ClickMemo;
+    int slideIndex = -1;
+    int clicks = 0;
+    // Whether the last entry holds animation steps (and so the margin), not a plain first view.
+    bool lastHoldsSteps = false;
+    auto append = [&](const std::string& text, bool holdsSteps) {
+        memo.push_back(text);
+        plan.steps.push_back({slideIndex, clicks, false});
+        lastHoldsSteps = holdsSteps;
+    };
     auto replaceLast = [&](double seconds) {
-        memo.pop_back();
-        memo.push_back(FormatPlanSeconds(seconds));
+        memo.back() = FormatPlanSeconds(seconds);
+        lastHoldsSteps = true;
     };
     for (const SlideTimeline& slide : slides) {
-        if (slide.effects.empty()) {
-            memo.push_back(std::to_string(timingMargin + 1));
-            continue;
-        }
+        ++slideIndex;
+        clicks = 0;
+        if (slide.hidden)
+            continue;  // the show passes over it
+        const size_t entriesBefore = memo.size();
+        if (slide.effects.empty())
+            append(std::to_string(timingMargin + 1), false);
         for (size_t k = 0; k < slide.effects.size(); ++k) {
             const EffectTiming& e = slide.effects[k];
             const double d = e.duration + e.delay;
@@ -61,15 +73,16 @@ TimingPlan BuildTimingPlan(const std::vector<SlideTimeline>& slides, int timingM
                 case kTriggerOnClick:
                     // The slide's first view lasts until the click that starts its first step.
                     if (first)
-                        memo.push_back(std::to_string(timingMargin + 1));
-                    memo.push_back(FormatPlanSeconds(d + timingMargin));
+                        append(std::to_string(timingMargin + 1), false);
+                    ++clicks;
+                    append(FormatPlanSeconds(d + timingMargin), true);
                     break;
                 case kTriggerWithPrevious:
                 case kTriggerAfterPrevious: {
                     // A slide whose first step starts by itself shares its first view's segment; with no
                     // earlier segment to extend (a skipped first effect on the first slide) it opens one.
                     if (first || memo.empty()) {
-                        memo.push_back(FormatPlanSeconds(d + timingMargin));
+                        append(FormatPlanSeconds(d + timingMargin), true);
                         break;
                     }
                     const double last = ParseSeconds(memo.back()) - timingMargin;
@@ -84,9 +97,18 @@ TimingPlan BuildTimingPlan(const std::vector<SlideTimeline>& slides, int timingM
                     break;  // interactive and other triggers take no time of the main sequence
             }
         }
+        if (slide.autoAdvance >= 0 && memo.size() > entriesBefore) {
+            // The show moves on by itself once the slide's animations are over: the last segment lasts
+            // that long, without the margin that waits for a click.
+            const double animations = lastHoldsSteps ? ParseSeconds(memo.back()) - timingMargin : 0.0;
+            memo.back() = FormatPlanSeconds(animations + slide.autoAdvance);
+            plan.steps.back().endsBySelf = true;
+        }
     }
-    if (!memo.empty() && IsBlank(memo.back()))
+    if (!memo.empty() && IsBlank(memo.back())) {
         memo.pop_back();
+        plan.steps.pop_back();
+    }
     return plan;
 }
 

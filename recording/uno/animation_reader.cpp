@@ -38,16 +38,6 @@ double Seconds(const Any& value) {
     return 0.0;
 }
 
-sal_Int16 NodeType(const Reference<XAnimationNode>& node) {
-    const Sequence<css::beans::NamedValue> data = node->getUserData();
-    for (const auto& nv : data) {
-        sal_Int16 t = 0;
-        if (nv.Name == "node-type" && (nv.Value >>= t))
-            return t;
-    }
-    return css::presentation::EffectNodeType::DEFAULT;
-}
-
 std::vector<Reference<XAnimationNode>> Children(const Reference<XAnimationNode>& node) {
     std::vector<Reference<XAnimationNode>> out;
     Reference<css::container::XEnumerationAccess> access(node, UNO_QUERY);
@@ -102,6 +92,16 @@ void CollectEffects(const Reference<XAnimationNode>& node, SlideTimeline& out, i
 }
 
 }  // namespace
+
+sal_Int16 NodeType(const Reference<XAnimationNode>& node) {
+    const Sequence<css::beans::NamedValue> data = node->getUserData();
+    for (const auto& nv : data) {
+        sal_Int16 t = 0;
+        if (nv.Name == "node-type" && (nv.Value >>= t))
+            return t;
+    }
+    return css::presentation::EffectNodeType::DEFAULT;
+}
 
 SlideTimeline ReadSlideTimeline(const Reference<XAnimationNode>& root) {
     SlideTimeline timeline;

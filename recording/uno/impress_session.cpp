@@ -14,15 +14,18 @@
 #include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/drawing/XDrawPagesSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/presentation/EffectNodeType.hpp>
 #include <com/sun/star/presentation/XPresentation2.hpp>
 #include <com/sun/star/presentation/XPresentationSupplier.hpp>
 #include <com/sun/star/presentation/XSlideShow.hpp>
 #include <com/sun/star/presentation/XSlideShowController.hpp>
+#include <com/sun/star/presentation/XSlideShowListener.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionHandler.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -50,11 +53,15 @@ PropertyValue Prop(const char* name, const Any& value) {
 
 // Answers every question the office asks while loading (repair a damaged file, pick a filter, enter a
 // password) with "abort", so a bad file fails the load instead of waiting for a user who is not there.
+// It remembers whether a password was asked for, so that the failed load can say why.
 class AbortingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
   public:
     void SAL_CALL handle(const Reference<css::task::XInteractionRequest>& request) override {
         if (!request.is())
             return;
+        // Every kind of password question (ODF, Microsoft formats, to open or to modify) is one of these.
+        if (request->getRequest().getValueTypeName().indexOf("PasswordRequest") >= 0)
+            askedForPassword = true;
         for (const auto& c : request->getContinuations()) {
             Reference<css::task::XInteractionAbort> abort(c, UNO_QUERY);
             if (abort.is()) {
@@ -63,6 +70,47 @@ class AbortingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInte
             }
         }
     }
+
+    std::atomic<bool> askedForPassword{false};
+};
+
+// Follows the show's click steps: the show tells when an effect begins, and a new slide starts with
+// none. Only main-sequence effects started by a click count; calls come on the office's threads.
+class StepListener : public cppu::WeakImplHelper1<css::presentation::XSlideShowListener> {
+  public:
+    int step() const { return step_; }
+
+    void SAL_CALL beginEvent(const Reference<css::animations::XAnimationNode>& node) override {
+        if (IsMainSequenceClickEffect(node))
+            ++step_;
+    }
+    void SAL_CALL endEvent(const Reference<css::animations::XAnimationNode>&) override {}
+    void SAL_CALL repeat(const Reference<css::animations::XAnimationNode>&, sal_Int32) override {}
+    void SAL_CALL paused() override {}
+    void SAL_CALL resumed() override {}
+    void SAL_CALL slideTransitionStarted() override { step_ = 0; }
+    void SAL_CALL slideTransitionEnded() override {}
+    void SAL_CALL slideAnimationsEnded() override {}
+    void SAL_CALL slideEnded(sal_Bool) override {}
+    void SAL_CALL hyperLinkClicked(const OUString&) override {}
+    void SAL_CALL disposing(const css::lang::EventObject&) override {}
+
+  private:
+    static bool IsMainSequenceClickEffect(const Reference<css::animations::XAnimationNode>& node) {
+        try {
+            if (!node.is() || NodeType(node) != css::presentation::EffectNodeType::ON_CLICK)
+                return false;
+            // effect -> with-group -> click group -> main sequence
+            Reference<css::animations::XAnimationNode> up = node;
+            for (int level = 0; level < 3 && up.is(); ++level)
+                up.set(up->getParent(), UNO_QUERY);
+            return up.is() && NodeType(up) == css::presentation::EffectNodeType::MAIN_SEQUENCE;
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+
+    std::atomic<int> step_{0};
 };
 
 // The show engine neither paints nor advances by itself here; its update() must be called on the
@@ -147,6 +195,11 @@ class ShowDriver : public cppu::WeakImplHelper1<css::awt::XCallback> {
     std::thread thread_;
 };
 
+// Texts the program translates: kept free of paths and details.
+constexpr const char* kEmptyFileMessage = "The presentation file is empty.";
+constexpr const char* kPasswordMessage =
+    "The presentation is protected by a password. Save a copy without a password and convert that copy.";
+
 std::string Describe(const Exception& e) {
     return ToUtf8(e.Message);
 }
@@ -171,6 +224,10 @@ class ImpressSession final : public PresentationOffice {
         if (!std::filesystem::is_regular_file(path, ec)) {
             throw std::runtime_error("The presentation file does not exist: " + path);
         }
+        // The office takes an empty file for a new, blank presentation.
+        if (std::filesystem::file_size(path, ec) == 0 && !ec)
+            throw std::runtime_error(kEmptyFileMessage);
+        rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
         Reference<css::lang::XComponent> doc;
         try {
             Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(office_->context());
@@ -179,13 +236,19 @@ class ImpressSession final : public PresentationOffice {
                 Prop("Hidden", Any(false)),
                 Prop("ReadOnly", Any(true)),
                 Prop("MacroExecutionMode", Any(css::document::MacroExecMode::NEVER_EXECUTE)),
-                Prop("InteractionHandler",
-                     Any(Reference<css::task::XInteractionHandler>(new AbortingInteractionHandler))),
+                Prop("InteractionHandler", Any(Reference<css::task::XInteractionHandler>(handler.get()))),
             };
             doc = desktop->loadComponentFromURL(FileUrl(path), "_blank", 0,
                                                 Sequence<PropertyValue>(args.data(), args.size()));
         } catch (const Exception& e) {
+            if (handler->askedForPassword)
+                throw std::runtime_error(kPasswordMessage);
             throw std::runtime_error("LibreOffice cannot open the presentation " + path + ": " + Describe(e));
+        }
+        if (handler->askedForPassword) {
+            if (doc.is())
+                closeDocument(doc);
+            throw std::runtime_error(kPasswordMessage);
         }
         if (!doc.is()) {
             throw std::runtime_error("LibreOffice cannot open " + path +
@@ -227,8 +290,12 @@ class ImpressSession final : public PresentationOffice {
         try {
             Reference<css::drawing::XDrawPages> all = pages();
             for (sal_Int32 i = 0; i < all->getCount(); ++i) {
-                Reference<css::animations::XAnimationNodeSupplier> supplier(all->getByIndex(i), UNO_QUERY);
-                slides.push_back(ReadSlideTimeline(supplier.is() ? supplier->getAnimationNode() : nullptr));
+                const Any page = all->getByIndex(i);
+                Reference<css::animations::XAnimationNodeSupplier> supplier(page, UNO_QUERY);
+                SlideTimeline timeline =
+                    ReadSlideTimeline(supplier.is() ? supplier->getAnimationNode() : nullptr);
+                ReadSlideShowing(Reference<css::beans::XPropertySet>(page, UNO_QUERY), timeline);
+                slides.push_back(std::move(timeline));
             }
         } catch (const Exception& e) {
             throw std::runtime_error("cannot read the animation timeline: " + Describe(e));
@@ -265,6 +332,8 @@ class ImpressSession final : public PresentationOffice {
                 throw std::runtime_error("the slide show has no engine");
             presentation_ = show;
             controller_ = controller;
+            steps_ = new StepListener;
+            controller_->addSlideShowListener(steps_.get());
             driver_ = new ShowDriver(office_->context(), engine);
             driver_->start();
         } catch (const Exception& e) {
@@ -280,11 +349,38 @@ class ImpressSession final : public PresentationOffice {
         }
     }
 
-    int currentSlide() override {
+    ShowPosition showPosition() override {
+        ShowPosition position;
+        if (!controller_.is() || !office_->alive())
+            return position;
         try {
-            return controller_.is() && controller_->isRunning() ? controller_->getCurrentSlideIndex() : -1;
+            // At its end the show pauses on its own end screen, still on the last slide.
+            if (!controller_->isRunning() || (controller_->isPaused() && !pausedByUs_))
+                return position;
+            Reference<css::beans::XPropertySet> page(controller_->getCurrentSlide(), UNO_QUERY);
+            sal_Int16 number = 0;
+            if (!page.is() || !(page->getPropertyValue("Number") >>= number) || number < 1)
+                return position;  // the end screen is no page of the file
+            position.running = true;
+            position.slide = number - 1;
+            position.step = steps_.is() ? steps_->step() : -1;
         } catch (const Exception&) {
-            return -1;
+            position = ShowPosition();  // the show or the office went away while we asked
+        }
+        return position;
+    }
+
+    void pauseShow(bool paused) override {
+        try {
+            if (!controller_.is())
+                return;
+            pausedByUs_ = paused;
+            if (paused)
+                controller_->pause();
+            else
+                controller_->resume();
+        } catch (const Exception& e) {
+            throw std::runtime_error("cannot pause or resume the slide show: " + Describe(e));
         }
     }
 
@@ -293,7 +389,16 @@ class ImpressSession final : public PresentationOffice {
             driver_->stop();
             driver_.clear();
         }
+        if (controller_.is() && steps_.is()) {
+            try {
+                controller_->removeSlideShowListener(steps_.get());
+            } catch (const Exception&) {
+                // the show has ended already
+            }
+        }
+        steps_.clear();
         controller_.clear();
+        pausedByUs_ = false;
         if (presentation_.is()) {
             try {
                 presentation_->end();
@@ -334,11 +439,36 @@ class ImpressSession final : public PresentationOffice {
         }
     }
 
+    // Whether the show plays a page and whether it moves on from it by itself, and when.
+    static void ReadSlideShowing(const Reference<css::beans::XPropertySet>& page, SlideTimeline& timeline) {
+        if (!page.is())
+            return;
+        const Reference<css::beans::XPropertySetInfo> info = page->getPropertySetInfo();
+        auto has = [&](const char* name) {
+            return info.is() && info->hasPropertyByName(OUString::createFromAscii(name));
+        };
+        bool visible = true;
+        if (has("Visible") && (page->getPropertyValue("Visible") >>= visible))
+            timeline.hidden = !visible;
+        sal_Int32 change = 0;  // 0 on click, 1 automatic, 2 effects automatic but the slide on click
+        if (!has("Change") || !(page->getPropertyValue("Change") >>= change) || change != 1)
+            return;
+        double seconds = 0.0;
+        sal_Int32 wholeSeconds = 0;
+        if (has("HighResDuration") && (page->getPropertyValue("HighResDuration") >>= seconds)) {
+            timeline.autoAdvance = seconds;
+        } else if (has("Duration") && (page->getPropertyValue("Duration") >>= wholeSeconds)) {
+            timeline.autoAdvance = wholeSeconds;
+        }
+    }
+
     std::unique_ptr<OfficeConnection> office_;
     Reference<css::lang::XComponent> doc_;
     Reference<css::presentation::XPresentation2> presentation_;
     Reference<css::presentation::XSlideShowController> controller_;
     rtl::Reference<ShowDriver> driver_;
+    rtl::Reference<StepListener> steps_;
+    bool pausedByUs_ = false;
 };
 
 }  // namespace

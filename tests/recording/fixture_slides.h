@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "timeline.h"
@@ -10,18 +11,32 @@
 namespace slidora::test {
 
 // A test presentation, written as text so that tests and the fixture maker agree on it: slides are
-// separated by '|', a slide's effects by ';', an effect is trigger:duration:delay with the trigger one
+// separated by '|', a slide's items by ';', an effect is trigger:duration:delay with the trigger one
 // of click, with, after, or shape (played when the slide's background shape is clicked: an interactive
 // sequence, outside the main sequence). An empty slide has no animation. Example: "|click:0.5:0;with:1.25:0".
-// Every slide has its own background colour; effect k of a slide fades in a centred block of its own
-// colour over the middle of the slide, above the blocks of the effects before it.
+// Two more items set the slide itself: "hidden" leaves it out of the show, "auto:seconds" makes it move
+// on by itself that long after its animations. A leading "password:word#" stores the file with that
+// password. Every slide has its own background colour; effect k of a slide fades in a centred block of
+// its own colour over the middle of the slide, above the blocks of the effects before it.
 constexpr int kTriggerShapeClick = 100;
 
 struct FixtureSlide {
     std::vector<EffectTiming> effects;
+    bool hidden = false;
+    double autoAdvance = -1.0;
 };
 
-inline std::vector<FixtureSlide> ParseFixture(const std::string& text) {
+// The password of a fixture text ("" for none) and the text without it.
+inline std::pair<std::string, std::string> SplitFixturePassword(const std::string& text) {
+    const std::string prefix = "password:";
+    const size_t end = text.find('#');
+    if (text.rfind(prefix, 0) != 0 || end == std::string::npos)
+        return {"", text};
+    return {text.substr(prefix.size(), end - prefix.size()), text.substr(end + 1)};
+}
+
+inline std::vector<FixtureSlide> ParseFixture(const std::string& deck) {
+    const std::string text = SplitFixturePassword(deck).second;
     std::vector<FixtureSlide> slides;
     size_t start = 0;
     for (;;) {
@@ -35,6 +50,15 @@ inline std::vector<FixtureSlide> ParseFixture(const std::string& text) {
             if (semi == std::string::npos)
                 semi = slideText.size();
             const std::string effect = slideText.substr(s, semi - s);
+            s = semi + 1;
+            if (effect == "hidden") {
+                slide.hidden = true;
+                continue;
+            }
+            if (effect.rfind("auto:", 0) == 0) {
+                slide.autoAdvance = std::stod(effect.substr(5));
+                continue;
+            }
             const size_t c1 = effect.find(':');
             const size_t c2 = effect.find(':', c1 + 1);
             if (c1 == std::string::npos || c2 == std::string::npos) {
@@ -50,7 +74,6 @@ inline std::vector<FixtureSlide> ParseFixture(const std::string& text) {
             e.duration = std::stod(effect.substr(c1 + 1, c2 - c1 - 1));
             e.delay = std::stod(effect.substr(c2 + 1));
             slide.effects.push_back(e);
-            s = semi + 1;
         }
         slides.push_back(slide);
         if (bar == std::string::npos)

@@ -1,5 +1,6 @@
 // Writes test presentations through LibreOffice: make_presentation <file> <slides> [<file> <slides>...]
 // (slide text in fixture_slides.h). The file's extension picks the format: .pptx, .ppt or .odp.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -216,6 +217,15 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
         sal_Int32 width = 0, height = 0;
         pageProps->getPropertyValue("Width") >>= width;
         pageProps->getPropertyValue("Height") >>= height;
+        if (slides[i].hidden)
+            pageProps->setPropertyValue("Visible", Any(false));
+        if (slides[i].autoAdvance >= 0) {
+            // The office keeps whole seconds in Duration and the exact time beside it.
+            pageProps->setPropertyValue("Change", Any(static_cast<sal_Int32>(1)));
+            pageProps->setPropertyValue("Duration",
+                                        Any(static_cast<sal_Int32>(std::lround(slides[i].autoAdvance))));
+            pageProps->setPropertyValue("HighResDuration", Any(slides[i].autoAdvance));
+        }
         const auto background = AddRect(factory, page, 0, 0, width, height, slidora::test::SlideColor(i));
         std::vector<Reference<css::drawing::XShape>> shapes;
         for (size_t k = 0; k < slides[i].effects.size(); ++k) {
@@ -228,10 +238,21 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
         }
     }
     Reference<css::frame::XStorable> storable(doc, UNO_QUERY_THROW);
-    const css::beans::PropertyValue store[] = {Prop("FilterName", Any(FilterFor(path))),
-                                               Prop("Overwrite", Any(true))};
-    Sequence<css::beans::PropertyValue> storeArgs(store, 2);
-    storable->storeToURL(FileUrl(path), storeArgs);
+    std::vector<css::beans::PropertyValue> store{Prop("FilterName", Any(FilterFor(path))),
+                                                 Prop("Overwrite", Any(true))};
+    const std::string password = slidora::test::SplitFixturePassword(text).first;
+    if (!password.empty()) {
+        const OUString word = OUString::createFromAscii(password.c_str());
+        if (std::filesystem::path(path).extension() == ".pptx") {
+            // The Office Open XML filter encrypts only with the password and a cipher handed over this way.
+            const css::beans::NamedValue ooxml[] = {{"OOXPassword", Any(word)},
+                                                    {"CryptoType", Any(OUString("Standard"))}};
+            store.push_back(Prop("EncryptionData", Any(Sequence<css::beans::NamedValue>(ooxml, 2))));
+        } else {
+            store.push_back(Prop("Password", Any(word)));
+        }
+    }
+    storable->storeToURL(FileUrl(path), Sequence<css::beans::PropertyValue>(store.data(), store.size()));
     Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
 }
 

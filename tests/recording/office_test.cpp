@@ -26,6 +26,7 @@ struct Fixture {
     const char* name;
     const char* slides;
     std::vector<std::string> plan;
+    std::vector<std::string> pptPlan = {};  // where the .ppt file keeps other times
 };
 
 const Fixture kFixtures[] = {
@@ -34,6 +35,10 @@ const Fixture kFixtures[] = {
     {"afterfirst", "after:0.5:0.25;with:0.5:0|", {"1.750", "2"}},
     {"plain", "||", {"2", "2", "2"}},
     {"interactive", "click:1:0;shape:2:0;with:0.5:0", {"2", "2.000"}},
+    // A hidden slide and slides that move on by themselves, as each format keeps them.
+    // Written to .ppt and read back, the office's slide times grow by 2.4 %: the plan follows the file, as
+    // the show does.
+    {"showing", "auto:1|hidden;click:1:0|click:1:0;auto:2", {"1.000", "2", "3.000"}, {"1.024", "2", "3.048"}},
 };
 const char* const kFormats[] = {".pptx", ".ppt", ".odp"};
 
@@ -88,7 +93,8 @@ TEST_F(OfficeTest, PlansFromPresentationsInEveryFormat) {
             SCOPED_TRACE(file);
             ASSERT_NO_THROW(office_->openPresentation(file));
             EXPECT_EQ(office_->slideCount(), static_cast<int>(test::ParseFixture(f.slides).size()));
-            EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).ClickMemo, f.plan);
+            const bool ppt = std::string(ext) == ".ppt" && !f.pptPlan.empty();
+            EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).ClickMemo, ppt ? f.pptPlan : f.plan);
             office_->closePresentation();
         }
     }

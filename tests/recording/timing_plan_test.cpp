@@ -21,7 +21,7 @@ struct PlanCase {
 std::vector<SlideTimeline> Timelines(const char* text) {
     std::vector<SlideTimeline> out;
     for (const auto& s : test::ParseFixture(text))
-        out.push_back({s.effects});
+        out.push_back({s.effects, s.hidden, s.autoAdvance});
     return out;
 }
 
@@ -43,6 +43,56 @@ TEST(TimingPlan, FollowsEveryTriggerRule) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BuildTimingPlan(Timelines(c.slides)).ClickMemo, c.expected) << c.name;
+    }
+}
+
+// What the show shows segment by segment, as slide.step with '*' where the show moves on by itself.
+std::string StepsText(const TimingPlan& plan) {
+    std::string text;
+    for (const auto& s : plan.steps) {
+        text += (text.empty() ? "" : " ") + std::to_string(s.slide) + "." + std::to_string(s.step);
+        if (s.endsBySelf)
+            text += "*";
+    }
+    return text;
+}
+
+TEST(TimingPlan, FollowsHiddenSlidesAndSlidesThatMoveOnByThemselves) {
+    struct Case {
+        const char* name;
+        const char* slides;
+        Plan expected;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {"plain slides, one view each", "||", {"2", "2", "2"}, "0.0 1.0 2.0"},
+        {"worked example's steps",
+         "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0",
+         {"2", "2", "3.750", "3.000"},
+         "0.0 1.0 1.1 1.2"},
+        {"a hidden slide gets no segment", "|hidden|", {"2", "2"}, "0.0 2.0"},
+        {"a hidden slide's effects add nothing", "|hidden;click:1:0|", {"2", "2"}, "0.0 2.0"},
+        {"every slide hidden gives no plan", "hidden|hidden", {}, ""},
+        {"a plain slide moving on by itself lasts its time",
+         "auto:1.5||",
+         {"1.500", "2", "2"},
+         "0.0* 1.0 2.0"},
+        {"moving on at once still marks the segment", "auto:0|", {"0.000", "2"}, "0.0* 1.0"},
+        {"click steps keep their segments, the last one runs on",
+         "click:0.5:0;click:1:0;auto:2|",
+         {"2", "1.500", "3.000", "2"},
+         "0.0 0.1 0.2* 1.0"},
+        {"effects starting by themselves run before the time",
+         "with:1:0;after:0.5:0.5;auto:1|",
+         {"3.000", "2"},
+         "0.0* 1.0"},
+        {"the last slide moving on by itself", "|auto:2", {"2", "2.000"}, "0.0 1.0*"},
+        {"hidden and moving on together", "auto:1|hidden|click:1:0", {"1.000", "2", "2.000"}, "0.0* 2.0 2.1"},
+    };
+    for (const auto& c : cases) {
+        const TimingPlan plan = BuildTimingPlan(Timelines(c.slides));
+        EXPECT_EQ(plan.ClickMemo, c.expected) << c.name;
+        EXPECT_EQ(StepsText(plan), c.steps) << c.name;
     }
 }
 
