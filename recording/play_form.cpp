@@ -6,14 +6,17 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "office_api.h"
 #include "segment_capture.h"
 #include "segment_files.h"
+#include "show_watch.h"
 #include "show_window.h"
 #include "taskbar.h"
 #include "timing_plan.h"
+#include "translations.h"
 #include "x11_input.h"
 
 namespace slidora {
@@ -25,6 +28,17 @@ constexpr int kGapMs = 3000;
 // How long the library may take beyond the gap to complete a segment's file before we go on regardless.
 constexpr int kIdleGraceMs = 15000;
 constexpr int kShowWindowWaitMs = 15000;
+// How often the show's position is read while a segment records.
+constexpr int kWatchMs = 100;
+// How long a click may take to show on the screen.
+constexpr int kAdvanceGraceMs = 3000;
+// How much later than planned a show that moves on by itself may do so.
+constexpr int kSelfAdvanceSlackMs = 5000;
+// A segment that the show ends by itself is held this much before the show moves on, so that it never
+// holds a frame of the next slide or of the show's end screen.
+constexpr int kAheadOfShowMs = 300;
+
+constexpr const char* kEverySlideHidden = "The presentation has no slide to show: every slide is hidden.";
 
 }  // namespace
 
@@ -51,6 +65,9 @@ TplayForm::TplayForm(JobContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     enterTimer.setInterval(3000);
     connect(&enterTimer, &QTimer::timeout, this, &TplayForm::enterTimerTimer);
     connect(&Timer1, &QTimer::timeout, this, &TplayForm::Timer1Timer);
+    watchTimer_.setInterval(kWatchMs);
+    connect(&watchTimer_, &QTimer::timeout, this, &TplayForm::watchShow);
+    clock_.start();
 }
 
 TplayForm::~TplayForm() {
@@ -79,6 +96,7 @@ void TplayForm::enterTimerTimer() {
         fail(std::string("no ppt environment\n\n") + e.what());
         return;
     }
+    bool heldFirstStep = false;
     try {
         office_->openPresentation(PresentationFile);
         SlideCount = office_->slideCount();
@@ -86,8 +104,11 @@ void TplayForm::enterTimerTimer() {
         ClickMemo.clear();
         for (const auto& entry : plan.ClickMemo)
             ClickMemo << QString::fromStdString(entry);
-        if (ClickMemo.isEmpty())
-            throw std::runtime_error("The presentation has no slides to record.");
+        if (ClickMemo.isEmpty()) {
+            throw std::runtime_error(SlideCount > 0 ? kEverySlideHidden
+                                                    : "The presentation has no slides to record.");
+        }
+        watch_ = std::make_unique<ShowWatch>(plan.steps);
         office_->startShow();
         // The show window is the office's own; recording before it is up would record our black panel.
         QElapsedTimer waited;
@@ -100,9 +121,27 @@ void TplayForm::enterTimerTimer() {
             if (finished_)
                 return;
         }
+        // The show must open on the first planned step.
+        watch_->beginSegment(0, clock_.elapsed(), 0);
+        for (;;) {
+            const ShowPosition position = office_->showPosition();
+            const ShowWatch::Verdict verdict = watch_->check(position, clock_.elapsed());
+            if (verdict == ShowWatch::Verdict::keepRecording)
+                break;
+            if (waited.elapsed() > kShowWindowWaitMs)
+                throw std::runtime_error(watch_->failureMessage(verdict, position));
+            WaitMilliseconds(50);
+            if (finished_)
+                return;
+        }
+        if (watch_->planned().endsBySelf) {
+            // Its time runs already: hold it until the capture records.
+            office_->pauseShow(true);
+            heldFirstStep = true;
+        }
         MovePointer("", 500, 500);
     } catch (const std::exception& e) {
-        fail(e.what());
+        fail(Tr(e.what()).toStdString());
         return;
     }
     clickIndex = 0;
@@ -115,9 +154,122 @@ void TplayForm::enterTimerTimer() {
     }
     segmentNumber = 1;
     startSegment();
+    try {
+        if (heldFirstStep)
+            office_->pauseShow(false);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
     // Timed from the capture's start, so that setting the capture up does not shorten the first segment.
-    Timer1.setInterval(kFirstSegmentMs);
+    timeSegment();
+}
+
+void TplayForm::timeSegment() {
+    Timer1.setInterval(segmentMilliseconds());
     Timer1.start();
+    watchTimer_.start();
+}
+
+int TplayForm::segmentMilliseconds() const {
+    const int planned = EntryMilliseconds(ClickMemo[clickIndex].toStdString());
+    if (watch_->planned().endsBySelf)
+        return std::max(0, planned - kAheadOfShowMs);  // the show's own time, also for the first segment
+    return clickIndex == 0 ? kFirstSegmentMs : planned;
+}
+
+void TplayForm::watchShow() {
+    if (finished_ || !watch_ || !office_ || !capture_)
+        return;
+    const ShowPosition position = office_->showPosition();
+    const ShowWatch::Verdict verdict = watch_->check(position, clock_.elapsed());
+    switch (verdict) {
+        case ShowWatch::Verdict::keepRecording:
+            return;
+        case ShowWatch::Verdict::movedOnAsPlanned:
+            // Earlier than planned: the segment ends here.
+            watchTimer_.stop();
+            Timer1.stop();
+            try {
+                office_->pauseShow(true);
+            } catch (const std::exception& e) {
+                fail(e.what());
+                return;
+            }
+            capture_->stop();
+            waitCaptureIdle(kIdleGraceMs);
+            if (!finished_)
+                startSegmentWithoutClick();
+            return;
+        case ShowWatch::Verdict::finishedAsPlanned:
+            watchTimer_.stop();
+            Timer1.stop();
+            capture_->stop();
+            waitCaptureIdle(kIdleGraceMs);
+            close();
+            return;
+        case ShowWatch::Verdict::ended:
+        case ShowWatch::Verdict::elsewhere:
+            watchTimer_.stop();
+            Timer1.stop();
+            fail(watch_->failureMessage(verdict, position));
+            return;
+    }
+}
+
+void TplayForm::stopBeforeShowMovesOn() {
+    try {
+        // Held, and recorded still for the time it had left, while the capture completes its file: no
+        // frame of the next step gets into it.
+        office_->pauseShow(true);
+        WaitMilliseconds(kAheadOfShowMs);
+        if (finished_)
+            return;
+        capture_->stop();
+        waitCaptureIdle(kIdleGraceMs);
+        if (finished_)
+            return;
+        office_->pauseShow(false);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const ShowPosition position = office_->showPosition();
+        const ShowWatch::Verdict verdict = watch_->check(position, clock_.elapsed());
+        if (verdict == ShowWatch::Verdict::movedOnAsPlanned)
+            break;
+        if (verdict != ShowWatch::Verdict::keepRecording ||
+            waited.elapsed() > kAheadOfShowMs + kSelfAdvanceSlackMs) {
+            // Named by the step the show should have moved on to.
+            if (verdict == ShowWatch::Verdict::keepRecording)
+                watch_->beginSegment(clickIndex + 1, clock_.elapsed(), 0);
+            fail(watch_->failureMessage(watch_->check(position, clock_.elapsed()), position));
+            return;
+        }
+        WaitMilliseconds(20);
+        if (finished_)
+            return;
+    }
+    startSegmentWithoutClick();
+}
+
+void TplayForm::startSegmentWithoutClick() {
+    try {
+        // Held while the capture starts, so that the step is recorded from its beginning.
+        office_->pauseShow(true);
+        ++segmentNumber;
+        ++clickIndex;
+        watch_->beginSegment(clickIndex, clock_.elapsed(), 0);
+        startSegment();
+        office_->pauseShow(false);
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return;
+    }
+    timeSegment();
 }
 
 void TplayForm::startSegment() {
@@ -129,10 +281,16 @@ void TplayForm::startSegment() {
 
 void TplayForm::Timer1Timer() {
     Timer1.stop();
+    watchTimer_.stop();
     if (finished_ || !capture_)
         return;
+    const bool last = clickIndex >= ClickMemo.size() - 1;
+    if (!last && watch_->planned().endsBySelf) {
+        stopBeforeShowMovesOn();
+        return;
+    }
     capture_->stop();
-    if (clickIndex >= ClickMemo.size() - 1) {
+    if (last) {
         // The job converts these files next: let the library complete the last one first.
         waitCaptureIdle(kIdleGraceMs);
         close();
@@ -144,6 +302,13 @@ void TplayForm::Timer1Timer() {
     waitCaptureIdle(kIdleGraceMs);
     if (finished_)
         return;
+    // The click must find the show where this segment left it.
+    const ShowPosition before = office_->showPosition();
+    const ShowWatch::Verdict verdict = watch_->check(before, clock_.elapsed());
+    if (verdict != ShowWatch::Verdict::keepRecording) {
+        fail(watch_->failureMessage(verdict, before));
+        return;
+    }
     try {
         ClickAt("", 300, 300, false, true);
     } catch (const std::exception& e) {
@@ -152,9 +317,9 @@ void TplayForm::Timer1Timer() {
     }
     ++segmentNumber;
     ++clickIndex;
+    watch_->beginSegment(clickIndex, clock_.elapsed(), kAdvanceGraceMs);
     startSegment();
-    Timer1.setInterval(EntryMilliseconds(ClickMemo[clickIndex].toStdString()));
-    Timer1.start();
+    timeSegment();
 }
 
 void TplayForm::WaitMilliseconds(int ms) {
@@ -183,6 +348,7 @@ void TplayForm::finish() {
         return;
     finished_ = true;
     Timer1.stop();
+    watchTimer_.stop();
     enterTimer.stop();
     capture_.reset();  // stops, waits for the file and destroys the capture object
     if (office_) {

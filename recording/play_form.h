@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTimer>
 
@@ -15,6 +16,7 @@ namespace slidora {
 
 class PresentationOffice;
 class SegmentCapture;
+class ShowWatch;
 
 // The recording window: full screen, frameless, on top. Three seconds after it is shown it starts the
 // office, runs the show, builds the timing plan and records one AVI file per planned segment, clicking
@@ -41,6 +43,16 @@ class TplayForm : public QDialog {
     void Timer1Timer();
     void fail(const std::string& message);
     void startSegment();
+    // Polls the show while a segment records; a show that leaves the plan ends the recording.
+    void watchShow();
+    // For a segment that the show ends by itself: stops recording it, lets the show move on and
+    // records the next step from its beginning.
+    void stopBeforeShowMovesOn();
+    void startSegmentWithoutClick();
+    // The interval of Timer1 for the segment that begins now.
+    int segmentMilliseconds() const;
+    // Starts Timer1 and the watch for the segment that begins now.
+    void timeSegment();
     void finish();
     // Dispatches pending window messages until ms have passed.
     void WaitMilliseconds(int ms);
@@ -51,6 +63,9 @@ class TplayForm : public QDialog {
     QWidget* Panel1 = nullptr;
     QTimer Timer1;
     QTimer enterTimer;
+    QTimer watchTimer_;
+    QElapsedTimer clock_;
+    std::unique_ptr<ShowWatch> watch_;
     std::unique_ptr<PresentationOffice> office_;
     std::unique_ptr<SegmentCapture> capture_;
     int segmentNumber = 0;

@@ -127,5 +127,29 @@
         <source>Error</source>
         <translation>Fehler</translation>
     </message>
+    <message>
+        <source>The presentation file is empty.</source>
+        <translation>Die Präsentationsdatei ist leer.</translation>
+    </message>
+    <message>
+        <source>The presentation is protected by a password. Save a copy without a password and convert that copy.</source>
+        <translation>Die Präsentation ist durch ein Kennwort geschützt. Speichern Sie eine Kopie ohne Kennwort und konvertieren Sie diese Kopie.</translation>
+    </message>
+    <message>
+        <source>The presentation has no slide to show: every slide is hidden.</source>
+        <translation>Die Präsentation hat keine Folie zum Zeigen: Alle Folien sind ausgeblendet.</translation>
+    </message>
+    <message>
+        <source>The slide show ended before the recording was complete.</source>
+        <translation>Die Bildschirmpräsentation endete, bevor die Aufnahme vollständig war.</translation>
+    </message>
+    <message>
+        <source>The recording expected slide %1.</source>
+        <translation>Die Aufnahme erwartete Folie %1.</translation>
+    </message>
+    <message>
+        <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
+        <translation>Die Bildschirmpräsentation ist auf Folie %1, Schritt %2; die Aufnahme erwartete Folie %3, Schritt %4.</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,29 @@
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
+    <message>
+        <source>The presentation file is empty.</source>
+        <translation>Le fichier de la présentation est vide.</translation>
+    </message>
+    <message>
+        <source>The presentation is protected by a password. Save a copy without a password and convert that copy.</source>
+        <translation>La présentation est protégée par un mot de passe. Enregistrez-en une copie sans mot de passe et convertissez cette copie.</translation>
+    </message>
+    <message>
+        <source>The presentation has no slide to show: every slide is hidden.</source>
+        <translation>La présentation n'a aucune diapositive à montrer : toutes les diapositives sont masquées.</translation>
+    </message>
+    <message>
+        <source>The slide show ended before the recording was complete.</source>
+        <translation>Le diaporama s'est terminé avant la fin de l'enregistrement.</translation>
+    </message>
+    <message>
+        <source>The recording expected slide %1.</source>
+        <translation>L'enregistrement attendait la diapositive %1.</translation>
+    </message>
+    <message>
+        <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
+        <translation>Le diaporama est à la diapositive %1, étape %2 ; l'enregistrement attendait la diapositive %3, étape %4.</translation>
+    </message>
 </context>
 </TS>

@@ -127,5 +127,29 @@
         <source>Error</source>
         <translation>Error</translation>
     </message>
+    <message>
+        <source>The presentation file is empty.</source>
+        <translation>El archivo de la presentación está vacío.</translation>
+    </message>
+    <message>
+        <source>The presentation is protected by a password. Save a copy without a password and convert that copy.</source>
+        <translation>La presentación está protegida con una contraseña. Guarde una copia sin contraseña y convierta esa copia.</translation>
+    </message>
+    <message>
+        <source>The presentation has no slide to show: every slide is hidden.</source>
+        <translation>La presentación no tiene ninguna diapositiva que mostrar: todas las diapositivas están ocultas.</translation>
+    </message>
+    <message>
+        <source>The slide show ended before the recording was complete.</source>
+        <translation>La presentación terminó antes de completar la grabación.</translation>
+    </message>
+    <message>
+        <source>The recording expected slide %1.</source>
+        <translation>La grabación esperaba la diapositiva %1.</translation>
+    </message>
+    <message>
+        <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
+        <translation>La presentación está en la diapositiva %1, paso %2; la grabación esperaba la diapositiva %3, paso %4.</translation>
+    </message>
 </context>
 </TS>

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "record_presentation.h"
 #include "recording_view.h"
 #include "screen_probe.h"
+#include "shell_command.h"
 #include "show_window.h"
 #include "x11_input.h"
 #include "xvfb_server.h"
@@ -33,6 +36,13 @@ namespace {
 constexpr int kScreenW = 1024, kScreenH = 768;
 const char* const kWorked = "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0";
 const char* const kOneSlide = "";
+// Hidden slides first, between and last: the show plays slides 2 and 4 of the file.
+const char* const kHidden = "hidden||hidden||hidden";
+// Slides 1 and 3 move on by themselves; slide 1 is the first segment, which then lasts its own time.
+const char* const kAutomatic = "auto:1.5||auto:1|";
+// Both, with click steps before an automatic advance and an effect that starts with the slide.
+const char* const kMixed = "auto:1|hidden;click:1:0|click:0.5:0;auto:1|with:0.5:0;click:0.5:0";
+const char* const kLocked = "password:secret#|";
 
 std::string gTemp;
 
@@ -81,11 +91,23 @@ std::string ScreenText() {
 class RecordingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const auto made =
-            test::CachedPresentations({{kWorked, ".pptx"}, {kWorked, ".ppt"}, {kOneSlide, ".pptx"}});
-        fs::copy_file(made[0], gTemp + "/worked.pptx", fs::copy_options::overwrite_existing);
-        fs::copy_file(made[1], gTemp + "/worked.ppt", fs::copy_options::overwrite_existing);
-        fs::copy_file(made[2], gTemp + "/one.pptx", fs::copy_options::overwrite_existing);
+        const std::pair<std::string, std::string> decks[] = {
+            {kWorked, "worked.pptx"},
+            {kWorked, "worked.ppt"},
+            {kOneSlide, "one.pptx"},
+            {kHidden, "hidden.pptx"},
+            {kAutomatic, "automatic.odp"},
+            {kMixed, "mixed.pptx"},
+            {"hidden|hidden", "all-hidden.pptx"},
+            {kLocked, "locked.pptx"},
+            {kLocked, "locked.odp"},
+        };
+        std::vector<std::pair<std::string, std::string>> wanted;
+        for (const auto& [slides, name] : decks)
+            wanted.emplace_back(slides, fs::path(name).extension().string());
+        const auto made = test::CachedPresentations(wanted);
+        for (size_t i = 0; i < made.size(); ++i)
+            fs::copy_file(made[i], gTemp + "/" + decks[i].second, fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty()) << "an office of ours outlived the test";
@@ -271,6 +293,188 @@ TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
     EXPECT_FALSE(HasSound(root + "/avi/1.avi"));
     EXPECT_TRUE(
         test::NearColor(LastFramePixel(root + "/avi/1.avi", kCentreX, kCentreY), test::SlideColor(0), 40));
+}
+
+// Frames of a video sampled four times a second, as rgb24 pictures of width x height.
+struct Frames {
+    int width = 0, height = 0;
+    std::vector<std::string> pictures;
+    uint32_t Pixel(size_t frame, int x, int y) const {
+        const std::string& rgb = pictures[frame];
+        const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+        return static_cast<uint32_t>(static_cast<unsigned char>(rgb[at])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(rgb[at + 1])) << 8 |
+               static_cast<unsigned char>(rgb[at + 2]);
+    }
+};
+
+Frames SampleFrames(const std::string& file) {
+    Frames frames;
+    const std::string size = Output(
+        "ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 '" + file + "'");
+    if (std::sscanf(size.c_str(), "%d,%d", &frames.width, &frames.height) != 2)
+        return frames;
+    const std::string rgb =
+        Output("ffmpeg -v error -i '" + file + "' -vf fps=4 -f rawvideo -pix_fmt rgb24 -", 256u << 20);
+    const size_t frameBytes = static_cast<size_t>(frames.width) * frames.height * 3;
+    for (size_t at = 0; at + frameBytes <= rgb.size(); at += frameBytes)
+        frames.pictures.push_back(rgb.substr(at, frameBytes));
+    return frames;
+}
+
+// What one recorded segment must show: the slide (by its colour at the edge, in every frame: never the
+// end screen or the office's editor) and the step (by the colour at the centre when it ends).
+struct ShownSegment {
+    double seconds;
+    size_t slide;
+    uint32_t centre;
+};
+
+void ExpectSegmentsShow(const std::vector<std::string>& avi, const std::vector<ShownSegment>& expected) {
+    ASSERT_EQ(avi.size(), expected.size());
+    for (size_t i = 0; i < avi.size(); ++i) {
+        SCOPED_TRACE(avi[i]);
+        ASSERT_TRUE(fs::exists(avi[i]));
+        EXPECT_NEAR(MediaSeconds(avi[i]), expected[i].seconds, 0.4);
+        const Frames frames = SampleFrames(avi[i]);
+        ASSERT_FALSE(frames.pictures.empty());
+        const int y = frames.height / 2;
+        for (size_t f = 0; f < frames.pictures.size(); ++f) {
+            const uint32_t edge = frames.Pixel(f, kEdgeX, y);
+            EXPECT_TRUE(test::NearColor(edge, test::SlideColor(expected[i].slide), 40))
+                << "frame " << f << " shows " << test::ColorText(edge) << " at the edge";
+        }
+        const uint32_t centre = frames.Pixel(frames.pictures.size() - 1, frames.width / 2, y);
+        EXPECT_TRUE(test::NearColor(centre, expected[i].centre, 40)) << "ends on " << test::ColorText(centre);
+    }
+}
+
+std::vector<std::string> AviPaths(const std::string& root, size_t count) {
+    std::vector<std::string> paths;
+    for (size_t n = 1; n <= count; ++n)
+        paths.push_back(root + "/avi/" + std::to_string(n) + ".avi");
+    return paths;
+}
+
+// Decks whose show passes over slides and moves on by itself, recorded for real: one segment per step the
+// show really shows, each on its slide and step, none on the end screen or the editor.
+TEST_F(RecordingTest, SegmentsFollowHiddenSlidesAndSlidesThatMoveOnByThemselves) {
+    const uint32_t white = test::EffectColor(0), dark = test::EffectColor(1);
+    struct Deck {
+        const char* file;
+        int slideCount;
+        std::vector<ShownSegment> segments;
+    };
+    const Deck decks[] = {
+        {"hidden.pptx", 5, {{10, 1, test::SlideColor(1)}, {2, 3, test::SlideColor(3)}}},
+        {"automatic.odp",
+         4,
+         {{1.5, 0, test::SlideColor(0)},
+          {2, 1, test::SlideColor(1)},
+          {1, 2, test::SlideColor(2)},
+          {2, 3, test::SlideColor(3)}}},
+        {"mixed.pptx",
+         4,
+         {{1, 0, test::SlideColor(0)},
+          {2, 2, test::SlideColor(2)},
+          {1.5, 2, white},
+          {1.5, 3, white},
+          {1.5, 3, dark}}},
+    };
+    for (const auto& deck : decks) {
+        SCOPED_TRACE(deck.file);
+        const std::string root = gTemp + "/work-" + deck.file;
+        TestJob job(root);
+        const RecordingOutcome outcome = RecordPresentation(gTemp + "/" + deck.file, job.ctx);
+        EXPECT_TRUE(outcome.RecordingOk) << (job.view.messages.empty() ? "" : job.view.messages[0]);
+        EXPECT_EQ(outcome.SlideCount, deck.slideCount);
+        EXPECT_EQ(job.list1, AviPaths(root, deck.segments.size()));
+        if (outcome.RecordingOk)
+            ExpectSegmentsShow(job.list1, deck.segments);
+        EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
+    }
+}
+
+// A click that the program did not send moves the show a step ahead of the plan during segment 2: the
+// recording stops there, says which step it expected, and fails.
+TEST_F(RecordingTest, ShowMovedBehindTheProgramsBackStopsTheRecording) {
+    const std::string root = gTemp + "/work-moved";
+    TestJob job(root);
+    QTimer intruder;
+    bool clicked = false;
+    QObject::connect(&intruder, &QTimer::timeout, [&] {
+        if (!clicked && job.list1.size() == 2) {
+            clicked = true;
+            QTimer::singleShot(700, [] { ClickAt("", 300, 300, false, true); });
+        }
+    });
+    intruder.start(50);
+    // Slide 1 moves on by itself after 1 s; slide 2 waits for the click that starts its effect.
+    const RecordingOutcome outcome = RecordPresentation(gTemp + "/mixed.pptx", job.ctx);
+    intruder.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(outcome.RecordingOk);
+    ASSERT_EQ(job.view.messages.size(), 1u);
+    EXPECT_NE(job.view.messages[0].find("expected slide 3, step 0"), std::string::npos)
+        << job.view.messages[0];
+    EXPECT_EQ(job.list1.size(), 2u) << "the recording went on after the show moved";
+}
+
+// The program itself in batch mode, with private folders; returns its output and exit status.
+test::ShellResult RunBatch(const std::string& presentation, const std::string& home, int timeoutSeconds) {
+    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "slidora").string();
+    return test::RunShellCommand("XDG_DATA_HOME=" + test::ShellQuote(home + "/data") +
+                                     " XDG_CONFIG_HOME=" + test::ShellQuote(home + "/config") +
+                                     " LANGUAGE=en " + test::ShellQuote(program) + " --convert " +
+                                     test::ShellQuote(presentation) + " 2>&1",
+                                 timeoutSeconds);
+}
+
+TEST_F(RecordingTest, FilesThatAreNoPresentationEndTheJobBeforeRecording) {
+    std::ofstream(gTemp + "/empty.pptx").close();
+    const std::pair<std::string, const char*> cases[] = {
+        {"empty.pptx", "The presentation file is empty."},
+        {"all-hidden.pptx", "every slide is hidden"},
+        {"locked.pptx", "protected by a password"},
+        {"locked.odp", "protected by a password"},
+    };
+    for (const auto& [file, words] : cases) {
+        SCOPED_TRACE(file);
+        const std::string home = gTemp + "/home-" + file;
+        const test::ShellResult run = RunBatch(gTemp + "/" + file, home, 120);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find(words), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(home + "/data/quillmark/slidora/avi/1.avi")) << "recorded anyway";
+        EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
+    }
+}
+
+// The office dies while segment 2 records: the job ends with the message, fails and leaves nothing.
+TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
+    const std::string home = gTemp + "/home-killed";
+    test::ShellResult run;
+    std::thread job([&] { run = RunBatch(gTemp + "/automatic.odp", home, 180); });
+    const std::string second = home + "/data/quillmark/slidora/avi/2.avi";
+    const bool started = WaitFor([&] { return fs::exists(second); }, 120000);
+    int killed = 0;
+    if (started) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int pid : test::OurOfficeProcesses(gTemp)) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "soffice.bin" && kill(pid, SIGKILL) == 0)
+                ++killed;
+        }
+    }
+    job.join();
+    ASSERT_TRUE(started) << run.output;
+    EXPECT_EQ(killed, 1);
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("The slide show ended before the recording was complete."), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(home + "/data/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
 }
 
 }  // namespace
