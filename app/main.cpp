@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app_paths.h"
 #include "batch.h"
 #include "command_line.h"
+#include "exit_cleanup.h"
 #include "main_form.h"
 #include "settings_store.h"
 #include "stage_wiring.h"
@@ -40,6 +42,16 @@ int main(int argc, char** argv) {
         std::fputs("slidora: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are unset.\n",
                    stderr);
         return kExitNoDisplay;
+    }
+
+    // Before any thread or child starts: they inherit $TMPDIR, and a signal ends what they started.
+    std::unique_ptr<PrivateTempFolder> temp;
+    try {
+        EndOnSignals();
+        temp = std::make_unique<PrivateTempFolder>();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "slidora: %s\n", error.what());
+        return EXIT_FAILURE;
     }
 
     QApplication app(argc, argv);

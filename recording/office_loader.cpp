@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "exit_cleanup.h"
 #include "office_api.h"
 
 namespace slidora {
@@ -32,6 +33,12 @@ CreatePresentationOfficeFn LoadModule() {
     auto fn = reinterpret_cast<CreatePresentationOfficeFn>(dlsym(handle, kCreatePresentationOfficeSymbol));
     if (!fn)
         throw std::runtime_error("the LibreOffice module " + path + " has no entry point");
+    // The office's process group goes on the program's list of things to end on a signal.
+    using UseExitCleanupFn = void (*)(const ExitCleanupHooks*);
+    if (auto use = reinterpret_cast<UseExitCleanupFn>(dlsym(handle, "SlidoraUseExitCleanup"))) {
+        const ExitCleanupHooks hooks = ActiveExitCleanupHooks();
+        use(&hooks);
+    }
     return fn;
 }
 

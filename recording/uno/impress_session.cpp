@@ -33,6 +33,7 @@
 #include <rtl/ref.hxx>
 
 #include "animation_reader.h"
+#include "exit_cleanup.h"
 #include "office_api.h"
 #include "uno_connection.h"
 
@@ -490,4 +491,11 @@ SlidoraCreatePresentationOffice(const slidora::OfficeEnvironment& environment, s
             *error = "unknown error while starting LibreOffice";
     }
     return nullptr;
+}
+
+// The program's list of things to end on a signal, so that the office is on it (see exit_cleanup.h).
+extern "C" __attribute__((visibility("default"))) void SlidoraUseExitCleanup(
+    const slidora::ExitCleanupHooks* hooks) {
+    if (hooks)
+        slidora::UseExitCleanupHooks(*hooks);
 }

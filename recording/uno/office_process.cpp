@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -92,6 +94,56 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::strin
     return result;
 }
 
+// The Unix sockets the processes of `group` listen on: the office leaves its pipes in /tmp (whatever
+// TMPDIR says) when it is ended, so they are removed after it.
+std::vector<std::string> SocketsOfGroup(pid_t group) {
+    std::set<std::string> inodes;
+    std::error_code ec;
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        const std::string name = proc.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(proc.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid pgrp ...: comm may hold blanks, so read after its closing parenthesis.
+        const auto close = line.rfind(')');
+        std::istringstream fields(close == std::string::npos ? "" : line.substr(close + 1));
+        std::string state;
+        long ppid = 0, pgrp = 0;
+        if (!(fields >> state >> ppid >> pgrp) || pgrp != group)
+            continue;
+        std::error_code fdError;
+        for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fdError)) {
+            std::error_code linkError;
+            const std::string target = fs::read_symlink(fd.path(), linkError).string();
+            if (!linkError && target.rfind("socket:[", 0) == 0)
+                inodes.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::vector<std::string> paths;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);  // the header
+    while (std::getline(table, line)) {
+        // Num RefCount Protocol Flags Type St Inode Path
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, st, inode, path;
+        if (fields >> num >> refs >> protocol >> flags >> type >> st >> inode >> path &&
+            inodes.count(inode) && path.rfind("/tmp/OSL_PIPE_", 0) == 0)
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+void RemoveSockets(const std::vector<std::string>& paths) {
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (fs::is_socket(fs::symlink_status(path, ec)))
+            fs::remove(path, ec);
+    }
+}
+
 }  // namespace
 
 OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::string>>& environment) {
@@ -127,7 +179,12 @@ OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::strin
     for (auto& a : argv)
         args.push_back(a.data());
     args.push_back(nullptr);
-    std::vector<std::string> envStrings = ChildEnvironment(environment);
+    // The office's own temporary files go inside its profile folder, removed with it.
+    const std::string officeTemp = profileDir_ + "/tmp";
+    fs::create_directory(officeTemp, ec);
+    auto officeEnvironment = environment;
+    officeEnvironment.emplace_back("TMPDIR", officeTemp);
+    std::vector<std::string> envStrings = ChildEnvironment(officeEnvironment);
     std::vector<char*> envp;
     for (auto& e : envStrings)
         envp.push_back(e.data());
@@ -164,6 +221,14 @@ OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::strin
         throw std::runtime_error("cannot start LibreOffice: fork failed");
     }
     setpgid(pid_, pid_);  // also from here, so the group exists before we ever signal it
+    // Ended at once on a signal: the launcher's child ignores the SIGTERM its parent's death sends.
+    onSignal_ = std::make_unique<ExitCleanup>([group = pid_, profile = profileDir_] {
+        const auto sockets = SocketsOfGroup(group);
+        kill(-group, SIGKILL);
+        RemoveSockets(sockets);
+        std::error_code ec;
+        fs::remove_all(profile, ec);
+    });
     int childErr = 0;
     ssize_t n;
     do {
@@ -199,6 +264,7 @@ void OfficeProcess::stop(int graceMs) {
             alive();  // reaps the launcher when it has exited
             return kill(-pid_, 0) == 0 || errno == EPERM;
         };
+        std::vector<std::string> sockets = SocketsOfGroup(pid_);
         if (groupAlive()) {
             kill(-pid_, SIGTERM);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
@@ -218,6 +284,7 @@ void OfficeProcess::stop(int graceMs) {
             waitpid(pid_, nullptr, 0);
             reaped_ = true;
         }
+        RemoveSockets(sockets);
         pid_ = -1;
     }
     if (!profileDir_.empty()) {
@@ -225,6 +292,7 @@ void OfficeProcess::stop(int graceMs) {
         fs::remove_all(profileDir_, ec);
         profileDir_.clear();
     }
+    onSignal_.reset();
 }
 
 }  // namespace slidora::uno

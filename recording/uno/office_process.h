@@ -2,15 +2,19 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "exit_cleanup.h"
+
 namespace slidora::uno {
 
 // One office process of our own: started from $PATH in a process group of its own with a throw-away
-// profile, listening on a private pipe. The destructor ends the whole group (the started program is a
-// launcher; the office proper is its child) and removes the profile.
+// profile and temporary folder, listening on a private pipe. The destructor ends the whole group (the
+// started program is a launcher; the office proper is its child), removes the pipes it leaves in /tmp and
+// the profile; a signal that ends the program does the same.
 class OfficeProcess {
   public:
     // Runs with the program's environment changed by `environment` (an empty value removes a
@@ -34,6 +38,7 @@ class OfficeProcess {
     std::string profileDir_;
     std::string connectUrl_;
     std::string programFolder_;
+    std::unique_ptr<ExitCleanup> onSignal_;
 };
 
 }  // namespace slidora::uno
