@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -101,25 +102,62 @@ void MakePresentations(const std::vector<std::pair<std::string, std::string>>& f
         throw std::runtime_error("the fixture maker failed");
 }
 
+namespace {
+
+// The NUL-separated entries of /proc/<pid>/<name> (cmdline, environ); empty when it cannot be read.
+std::vector<std::string> ProcEntries(const std::string& pid, const char* name) {
+    std::ifstream in("/proc/" + pid + "/" + name, std::ios::binary);
+    std::vector<std::string> entries;
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        entries.push_back(entry);
+    return entries;
+}
+
+std::vector<std::string> ProcessIds() {
+    std::vector<std::string> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos)
+            pids.push_back(name);
+    }
+    return pids;
+}
+
+}  // namespace
+
 std::vector<int> OurOfficeProcesses(const std::string& tempFolder) {
     std::vector<int> pids;
     const std::string marker = "-env:UserInstallation=file://" + tempFolder + "/slidora-office-";
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string cmdline = text.str();
-        for (char& c : cmdline) {
-            if (c == '\0')
-                c = ' ';
+    for (const std::string& pid : ProcessIds()) {
+        for (const std::string& arg : ProcEntries(pid, "cmdline")) {
+            if (arg.find(marker) != std::string::npos) {
+                pids.push_back(std::stoi(pid));
+                break;
+            }
         }
-        if (cmdline.find(marker) != std::string::npos)
-            pids.push_back(std::stoi(name));
     }
     return pids;
+}
+
+std::vector<int> ProcessesWithEnvironment(const std::string& entry) {
+    std::vector<int> pids;
+    for (const std::string& pid : ProcessIds()) {
+        const auto environment = ProcEntries(pid, "environ");
+        if (std::find(environment.begin(), environment.end(), entry) != environment.end())
+            pids.push_back(std::stoi(pid));
+    }
+    return pids;
+}
+
+std::string OfficeDisplay(const std::string& tempFolder) {
+    for (int pid : OurOfficeProcesses(tempFolder)) {
+        for (const std::string& entry : ProcEntries(std::to_string(pid), "environ")) {
+            if (entry.rfind("DISPLAY=", 0) == 0)
+                return entry.substr(8);
+        }
+    }
+    return "";
 }
 
 std::vector<std::string> LeftoverProfiles(const std::string& tempFolder) {

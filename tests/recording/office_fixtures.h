@@ -25,6 +25,11 @@ std::vector<std::string> CachedPresentations(
 
 // Processes of an office started with a profile under tempFolder, i.e. started by this test binary.
 std::vector<int> OurOfficeProcesses(const std::string& tempFolder);
+// Processes whose environment holds entry ("NAME=value"): what a program run with that entry started,
+// whatever it became.
+std::vector<int> ProcessesWithEnvironment(const std::string& entry);
+// The X display (DISPLAY) an office of ours runs on; "" when none runs.
+std::string OfficeDisplay(const std::string& tempFolder);
 // Office profile folders left in tempFolder.
 std::vector<std::string> LeftoverProfiles(const std::string& tempFolder);
 

@@ -405,7 +405,8 @@ TEST_F(RecordingTest, ShowMovedBehindTheProgramsBackStopsTheRecording) {
     QObject::connect(&intruder, &QTimer::timeout, [&] {
         if (!clicked && job.list1.size() == 2) {
             clicked = true;
-            QTimer::singleShot(700, [] { ClickAt("", 300, 300, false, true); });
+            // On the display the office shows on, wherever the program put it.
+            QTimer::singleShot(700, [] { ClickAt(test::OfficeDisplay(gTemp), 300, 300, false, true); });
         }
     });
     intruder.start(50);
@@ -445,11 +446,13 @@ TEST_F(RecordingTest, FilesThatAreNoPresentationEndTheJobBeforeRecording) {
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find(words), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(home + "/data/quillmark/slidora/avi/1.avi")) << "recorded anyway";
-        EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
+        EXPECT_TRUE(test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data").empty())
+            << "the run left a process behind";
     }
 }
 
-// The office dies while segment 2 records: the job ends with the message, fails and leaves nothing.
+// The office dies while segment 2 records: the job ends with the message, fails, makes no DVD and leaves
+// nothing running.
 TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     const std::string home = gTemp + "/home-killed";
     test::ShellResult run;
@@ -457,8 +460,10 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     const std::string second = home + "/data/quillmark/slidora/avi/2.avi";
     const bool started = WaitFor([&] { return fs::exists(second); }, 120000);
     int killed = 0;
+    size_t running = 0;
     if (started) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        running = test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data").size();
         for (int pid : test::OurOfficeProcesses(gTemp)) {
             std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
             std::string name;
@@ -470,11 +475,14 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     job.join();
     ASSERT_TRUE(started) << run.output;
     EXPECT_EQ(killed, 1);
+    EXPECT_GE(running, 2u) << "the program and its office are told by their environment";
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("The slide show ended before the recording was complete."), std::string::npos)
         << run.output;
     EXPECT_FALSE(fs::exists(home + "/data/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
-    EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
+    // Neither the office nor an X server or anything else the program started outlives it.
+    EXPECT_TRUE(test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data").empty())
+        << "the run left a process behind";
 }
 
 }  // namespace
