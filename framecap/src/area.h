@@ -13,6 +13,20 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+struct Point {
+    int32_t x = -1;
+    int32_t y = -1;
+};
+
+// Edges count as inside: a cursor on the area's right or bottom edge still belongs to it.
+bool Contains(const Area& a, const Point& p);
+// The common part of two areas; empty when they do not overlap.
+std::optional<Area> Intersect(const Area& a, const Area& b);
+// The smallest area holding both; an empty area adds nothing.
+Area Unite(const Area& a, const Area& b);
+// The nearest multiple of 8, negative values included; a remainder of 4 rounds down.
+int32_t RoundTo8(int32_t v);
+
 // Rounds a size to the nearest multiple of r; an exact half rounds down.
 int32_t RoundToMultiple(int32_t size, uint32_t r);
 

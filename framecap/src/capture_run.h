@@ -19,6 +19,7 @@
 
 #include "area.h"
 #include "capture_object.h"
+#include "change_strips.h"
 #include "event.h"
 #include "frame.h"
 #include "output_hooks.h"
@@ -28,8 +29,13 @@ namespace slidora::framecap {
 
 class XConnection;
 class ImageSource;
+class FrameTimer;
 struct CursorState;
-struct Point;
+
+// Modes 1 and 2 record from the refresh thread's copy instead of grabbing every frame.
+inline bool UsesRefreshCopy(int32_t captureMode) {
+    return captureMode == GRAB_CAPTURE_MODE_CHANGES || captureMode == GRAB_CAPTURE_MODE_EVENT_REGRAB;
+}
 
 class CaptureRun {
   public:
@@ -62,16 +68,25 @@ class CaptureRun {
     const Area& area() const { return area_; }
 
   private:
-    struct Strips;
     struct KeySnapshot {
         uint8_t keys[36] = {};  // key bits, then the pointer buttons
         bool taken = false;
     };
+    // What a pending request leaves the frame loop to do.
+    enum class AfterRequest { Grab, Wait, End };
 
+    // The three thread bodies, one file each: capture_loop.cpp, rectangle_thread.cpp, refresh_thread.cpp.
     void captureMain();
-    void captureLoop(XConnection& x, ImageSource& source, CursorState& cursor);
     void rectangleMain();
     void refreshMain();
+
+    // Capture thread (capture_loop.cpp).
+    void captureLoop(XConnection& x, ImageSource& source, CursorState& cursor);
+    bool startGrabbing(XConnection& x, ImageSource& source, CursorState& cursor);
+    AfterRequest takeRequest(int32_t request, FrameTimer& timer);
+    void deliverFrame(XConnection& x, CursorState& cursor, bool cursorFound);
+    // Every way out of the capture thread ends here (capture_run.cpp).
+    void endSequence();
 
     void setState(int32_t state);
     void fail(int32_t error);
@@ -110,8 +125,8 @@ class CaptureRun {
     GrabCaptureObject& owner_;
     CaptureProperties& props_;
     Callbacks callbacks_;
-    int32_t captureMode_ = 0;
-    int32_t output_ = 1;
+    int32_t captureMode_ = GRAB_CAPTURE_MODE_CONTINUOUS;
+    int32_t output_ = GRAB_OUTPUT_AVI;
     FrameRate rate_;
     Area area_;
     ScreenPixels pixels_ = ScreenPixels::Bgrx32;
@@ -129,7 +144,7 @@ class CaptureRun {
     bool fullRefresh_ = true;
     bool refreshFailed_ = false;  // the refresh thread's grab failed: its copy is stale
     Area history_[4];
-    std::unique_ptr<Strips> strips_;  // capture thread only
+    std::unique_ptr<ChangeStrips> strips_;  // capture thread only
 
     std::mutex recorderLock_;  // guards recorder_ (created and destroyed by the capture thread)
     std::unique_ptr<AudioRecorder> recorder_;

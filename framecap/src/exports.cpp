@@ -22,10 +22,10 @@ namespace {
 // Admission masks, tested as mask & state.
 constexpr int32_t kIdleOnly = GRAB_STATE_IDLE;
 constexpr int32_t kAnyState = -1;
-constexpr int32_t kStopMask = 19;
-constexpr int32_t kPauseMask = 3;
-constexpr int32_t kResumeMask = 16;
-constexpr int32_t kCapturingMask = 2;
+constexpr int32_t kStopMask = GRAB_STATE_STARTING | GRAB_STATE_CAPTURING | GRAB_STATE_PAUSED;
+constexpr int32_t kPauseMask = GRAB_STATE_STARTING | GRAB_STATE_CAPTURING;
+constexpr int32_t kResumeMask = GRAB_STATE_PAUSED;
+constexpr int32_t kCapturingMask = GRAB_STATE_CAPTURING;
 
 // Runs work on a known handle with its lock held; work returns a GRAB_ERR_* code.
 template <typename Work>
@@ -202,7 +202,7 @@ int32_t Start(GrabCaptureObject& o) {
     o.run.reset();
 
     OutputSettings output;
-    if (p.output == 1) {
+    if (p.output == GRAB_OUTPUT_AVI) {
         if (p.tempFolder.empty())
             return GRAB_ERR_TEMP_FOLDER;
         if (p.showSaveDialog) {
@@ -224,16 +224,16 @@ int32_t Start(GrabCaptureObject& o) {
         if (unlink(output.outputFileName.c_str()) != 0 && errno != ENOENT)
             return GRAB_ERR_FILE_CREATE;
     }
-    if (p.output == 0 && !p.videoCallback)
+    if (p.output == GRAB_OUTPUT_NONE && !p.videoCallback)
         return GRAB_ERR_NO_OUTPUT;
 
     std::string displayName;
     if (!StoredToUtf8(p.displayName, displayName))
         return GRAB_ERR_RESOURCE;
     GrabRect requested = p.region;
-    if (p.inputMode == 0 || p.inputMode == 1) {
+    if (p.inputMode == GRAB_INPUT_SCREEN || p.inputMode == GRAB_INPUT_WINDOW) {
         XConnection x(displayName);
-        if (p.inputMode == 0) {
+        if (p.inputMode == GRAB_INPUT_SCREEN) {
             if (!x.ok())
                 return GRAB_ERR_RESOURCE;
             const Area d = x.desktopBounds();
@@ -248,7 +248,7 @@ int32_t Start(GrabCaptureObject& o) {
         return GRAB_ERR_PARAMETER;
     }
 
-    if (p.audioSource == 1 && p.output == 1) {
+    if (p.audioSource == GRAB_AUDIO_DEVICE && p.output == GRAB_OUTPUT_AVI) {
         const int32_t count = DeviceCount();
         if (count <= 0 || (p.audioCaptureDevice != -1 && uint32_t(p.audioCaptureDevice) >= uint32_t(count)))
             return GRAB_ERR_AUDIO_DEVICE;
@@ -259,7 +259,7 @@ int32_t Start(GrabCaptureObject& o) {
     }
 
     std::unique_ptr<CaptureFile> file;
-    if (p.output == 1) {
+    if (p.output == GRAB_OUTPUT_AVI) {
         if (!StoredToUtf8(p.tempFolder, output.tempFolder) || !StoredToUtf8(p.tempPrefix, output.tempPrefix))
             return GRAB_ERR_RESOURCE;
         if (output.tempFolder.back() != '/')
@@ -388,7 +388,7 @@ GRAB_BOOL GrabAppAudio(GrabCapture capture, int32_t reserved, uint32_t byteCount
         if (!data || f.nBlockAlign == 0 || byteCount % f.nBlockAlign != 0)
             return GRAB_ERR_PARAMETER;
         bool recorderRuns = false;
-        const int32_t written = o.properties.output == 1 && o.run
+        const int32_t written = o.properties.output == GRAB_OUTPUT_AVI && o.run
                                     ? o.run->submitAudio(reserved, byteCount, data, recorderRuns)
                                     : 0;
         silentFailure = written == 0;  // 0 without an error code
@@ -442,7 +442,7 @@ int32_t GrabGetAudioDevices(GrabCapture capture) {
 
 GRAB_BOOL GrabSetInput(GrabCapture capture, int32_t mode, GrabWindow window, const GrabRect* rect) {
     return SetIdle(capture, [&](CaptureProperties& p) {
-        if (mode < 0 || mode > 2)
+        if (mode < GRAB_INPUT_SCREEN || mode > GRAB_INPUT_REGION)
             return GRAB_ERR_PARAMETER;
         p.inputMode = mode;
         p.window = window;
@@ -463,7 +463,7 @@ GRAB_BOOL GrabGetInput(GrabCapture capture, int32_t* mode, GrabWindow* window, G
 
 GRAB_BOOL GrabSetOutput(GrabCapture capture, int32_t output) {
     return SetIdle(capture, [&](CaptureProperties& p) {
-        if (output != 0 && output != 1)
+        if (output != GRAB_OUTPUT_NONE && output != GRAB_OUTPUT_AVI)
             return GRAB_ERR_PARAMETER;
         p.output = output;
         return GRAB_ERR_NONE;
@@ -502,7 +502,7 @@ GRAB_BOOL GrabGetRecordCursor(GrabCapture capture, int32_t* on) {
 
 GRAB_BOOL GrabSetAudioSource(GrabCapture capture, int32_t source) {
     return SetIdle(capture, [&](CaptureProperties& p) {
-        if (source < 0 || source > 2)
+        if (source < GRAB_AUDIO_NONE || source > GRAB_AUDIO_APPLICATION)
             return GRAB_ERR_PARAMETER;
         p.audioSource = source;
         return GRAB_ERR_NONE;
@@ -566,7 +566,7 @@ GRAB_BOOL GrabGetBoostPriority(GrabCapture capture, int32_t* on) {
 
 GRAB_BOOL GrabSetCaptureMode(GrabCapture capture, int32_t mode) {
     return SetIdle(capture, [&](CaptureProperties& p) {
-        if (mode < 0 || mode > 3)
+        if (mode < GRAB_CAPTURE_MODE_CONTINUOUS || mode > GRAB_CAPTURE_MODE_ON_EVENT)
             return GRAB_ERR_PARAMETER;
         p.captureMode = mode;
         return GRAB_ERR_NONE;
@@ -594,7 +594,8 @@ GRAB_BOOL GrabGetCaptureAppAudioFormat(GrabCapture capture, GrabWaveFormatEx* fo
 GRAB_BOOL GrabSetMuteAudio(GrabCapture capture, int32_t on) {
     return Call(capture, kAnyState, [&](GrabCaptureObject& o) {
         o.properties.muteAudio = Bool(on);
-        if (o.run && o.state != GRAB_STATE_IDLE && o.properties.output == 1 && o.properties.audioSource != 0)
+        if (o.run && o.state != GRAB_STATE_IDLE && o.properties.output == GRAB_OUTPUT_AVI &&
+            o.properties.audioSource != GRAB_AUDIO_NONE)
             o.run->setMute(on != 0);
         return GRAB_ERR_NONE;
     });

@@ -47,9 +47,9 @@ std::u16string SystemTempFolder() {
 
 void CaptureProperties::Reset(int32_t flags) {
     if (flags & GRAB_RESET_CAPTURE) {
-        inputMode = 2;
-        output = 1;
-        captureMode = 0;
+        inputMode = GRAB_INPUT_REGION;
+        output = GRAB_OUTPUT_AVI;
+        captureMode = GRAB_CAPTURE_MODE_CONTINUOUS;
         region = {0, 0, 320, 240};
         window = 0;
         displayName.clear();
@@ -59,7 +59,7 @@ void CaptureProperties::Reset(int32_t flags) {
         roundFrameSize = 1;
         optimalCaptureFrameRate = 0;
         setCaptureRate({5, 1, 1});
-        audioSource = 0;
+        audioSource = GRAB_AUDIO_NONE;
         audioCaptureDevice = 0;
         muteAudio = 0;
         appAudioFormat = DefaultPcmFormat();

@@ -16,9 +16,9 @@ namespace slidora::framecap {
 // getters may read them, and record cursor and mute change during a capture: those are atomic. All other
 // fields change only while no capture runs.
 struct CaptureProperties {
-    int32_t inputMode = 2;
-    int32_t output = 1;
-    int32_t captureMode = 0;
+    int32_t inputMode = GRAB_INPUT_REGION;
+    int32_t output = GRAB_OUTPUT_AVI;
+    int32_t captureMode = GRAB_CAPTURE_MODE_CONTINUOUS;
     GrabRect region{0, 0, 320, 240};
     GrabWindow window = 0;
     std::u16string displayName;  // empty: $DISPLAY
@@ -30,7 +30,7 @@ struct CaptureProperties {
     std::atomic<int32_t> rateCount{5};
     std::atomic<int32_t> ratePer{1};
     std::atomic<int32_t> rateUnit{1};
-    int32_t audioSource = 0;
+    int32_t audioSource = GRAB_AUDIO_NONE;
     std::atomic<int32_t> audioCaptureDevice{0};
     std::atomic<int32_t> muteAudio{0};
     GrabWaveFormatEx appAudioFormat{};
@@ -70,6 +70,9 @@ struct CaptureProperties {
     // The rate the file plays at.
     FrameRate fileRate() const { return customPlaybackFrameRate ? playbackRate : captureRate(); }
 };
+
+// The device a capture with application audio leaves in the audio capture device property.
+constexpr int32_t kApplicationAudioDevice = -3;
 
 GrabWaveFormatEx DefaultPcmFormat();
 bool IsValidFrameRate(int32_t count, int32_t per, int32_t unit);

@@ -38,7 +38,7 @@ int32_t OptimalFrameRate(uint32_t frames, uint32_t elapsedMs, int32_t captureMod
     uint32_t e = elapsedMs ? uint32_t(uint64_t(frames) * 95000 / (uint64_t(elapsedMs) * 100)) : frames;
     if (e < 1)
         e = 1;
-    if (captureMode == 1)
+    if (captureMode == GRAB_CAPTURE_MODE_CHANGES)
         e *= bitCount <= 8 ? 2 : bitCount >= 32 ? 4 : 3;
     return int32_t(e < 15 ? e : 15);
 }

@@ -112,7 +112,7 @@ class AviCaptureFile : public CaptureFile {
         r.initialMs = initialMediaMs;
         r.mute = settings_.mute;
         try {
-            if (settings_.audioSource == 2) {
+            if (settings_.audioSource == GRAB_AUDIO_APPLICATION) {
                 const auto* raw = reinterpret_cast<const uint8_t*>(&settings_.appAudioFormat);
                 r.format = WaveFormat::FromBytes(raw, 18);
                 r.device = kApplicationAudioDevice;

@@ -16,11 +16,6 @@
 
 namespace slidora::framecap {
 
-struct Point {
-    int32_t x = -1;
-    int32_t y = -1;
-};
-
 struct CursorImage {
     int32_t width = 0;
     int32_t height = 0;
