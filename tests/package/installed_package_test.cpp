@@ -2,6 +2,7 @@
 // system), its layout, libraries, desktop files and manual page checked, and its program run there.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,6 +179,27 @@ TEST_F(InstalledPackage, ProgramAnswersWithoutADisplay) {
     EXPECT_EQ(help.exitCode, 0) << help.output;
     EXPECT_NE(help.output.find("Usage: slidora"), std::string::npos) << help.output;
     EXPECT_NE(help.output.find("Exit status:"), std::string::npos) << help.output;
+}
+
+TEST_F(InstalledPackage, ManualPageDescribesEveryOptionHelpNames) {
+    const auto help = Run(ShellQuote(Program()) + " --help");
+    ASSERT_EQ(help.exitCode, 0) << help.output;
+    const auto page = Run("MANWIDTH=200 man -l " + ShellQuote(Root() + "/usr/share/man/man1/slidora.1.gz"));
+    ASSERT_EQ(page.exitCode, 0) << page.output;
+    std::vector<std::string> options;
+    for (std::size_t at = help.output.find("--"); at != std::string::npos; at = help.output.find("--", at)) {
+        std::size_t end = at + 2;
+        while (end < help.output.size() &&
+               (std::isalnum(static_cast<unsigned char>(help.output[end])) || help.output[end] == '-')) {
+            ++end;
+        }
+        options.push_back(help.output.substr(at, end - at));
+        at = end;
+    }
+    EXPECT_GE(options.size(), 6u) << help.output;
+    for (const auto& option : options) {
+        EXPECT_NE(page.output.find(option), std::string::npos) << option << " is not in the manual page";
+    }
 }
 
 TEST_F(InstalledPackage, ProgramConvertsItsDemoToADvdFolderAndAnImage) {
