@@ -128,10 +128,11 @@ std::vector<std::string> ProcessIds() {
 
 std::vector<int> OurOfficeProcesses(const std::string& tempFolder) {
     std::vector<int> pids;
-    const std::string marker = "-env:UserInstallation=file://" + tempFolder + "/slidora-office-";
+    // The program itself puts its office's profile in a private folder inside tempFolder.
+    const std::string marker = "-env:UserInstallation=file://" + tempFolder + "/";
     for (const std::string& pid : ProcessIds()) {
         for (const std::string& arg : ProcEntries(pid, "cmdline")) {
-            if (arg.find(marker) != std::string::npos) {
+            if (arg.rfind(marker, 0) == 0 && arg.find("/slidora-office-") != std::string::npos) {
                 pids.push_back(std::stoi(pid));
                 break;
             }
@@ -162,9 +163,16 @@ std::string OfficeDisplay(const std::string& tempFolder) {
 
 std::vector<std::string> LeftoverProfiles(const std::string& tempFolder) {
     std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(tempFolder)) {
-        if (entry.path().filename().string().rfind("slidora-office-", 0) == 0)
-            out.push_back(entry.path());
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(tempFolder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory() && it->path().filename().string().rfind("slidora-office-", 0) == 0) {
+            out.push_back(it->path());
+            it.disable_recursion_pending();
+        } else if (it.depth() >= 1) {
+            it.disable_recursion_pending();  // profiles lie in tempFolder or in a private folder of the
+                                             // program's
+        }
     }
     return out;
 }

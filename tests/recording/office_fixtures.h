@@ -23,14 +23,15 @@ void MakePresentations(const std::vector<std::pair<std::string, std::string>>& f
 std::vector<std::string> CachedPresentations(
     const std::vector<std::pair<std::string, std::string>>& slidesAndExt);
 
-// Processes of an office started with a profile under tempFolder, i.e. started by this test binary.
+// Processes of an office started with a profile under tempFolder, i.e. started by this test binary or by a
+// program it ran.
 std::vector<int> OurOfficeProcesses(const std::string& tempFolder);
 // Processes whose environment holds entry ("NAME=value"): what a program run with that entry started,
 // whatever it became.
 std::vector<int> ProcessesWithEnvironment(const std::string& entry);
 // The X display (DISPLAY) an office of ours runs on; "" when none runs.
 std::string OfficeDisplay(const std::string& tempFolder);
-// Office profile folders left in tempFolder.
+// Office profile folders left in tempFolder (or in a private folder the program made there).
 std::vector<std::string> LeftoverProfiles(const std::string& tempFolder);
 
 }  // namespace slidora::test

@@ -463,8 +463,9 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     size_t running = 0;
     if (started) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        running = test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data").size();
-        for (int pid : test::OurOfficeProcesses(gTemp)) {
+        const auto ours = test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data");
+        running = ours.size();
+        for (int pid : ours) {
             std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
             std::string name;
             std::getline(comm, name);
