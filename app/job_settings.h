@@ -19,6 +19,7 @@ struct JobSettings {
     bool IsNtPlatform = false;  // chooses the command interpreter prefix
     std::string LanguageCode;   // "", "fr", "sp" or "de"
     std::string MenuVideoFile;  // output of the menu-video conversion
+    int VideoBitRate = 0;       // average video bits per second of the segments; 0: the converter's own
     bool MenuStillPending = false;
 };
 

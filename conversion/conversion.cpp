@@ -234,6 +234,10 @@ void Run(ConverterState& s, const std::string& output) {
     if (s.menu)
         TvcAudioSetFormat(s.converter, 48000, 2, 16);
     TvcVideoSetAspectRatio(s.converter, settings.AspectCode);
+    // The rate chosen for the disc applies to the segments; the menu still needs few bits at any rate.
+    if (!s.menu && settings.VideoBitRate > 0 && !TvcVideoSetBitRate(s.converter, settings.VideoBitRate))
+        throw std::invalid_argument("video bit rate " + std::to_string(settings.VideoBitRate) + ": " +
+                                    TvcGetErrorStr());
     s.ctx.view.reportStatus("Starting conversion...");
     TvcConvert(s.converter);
     if (TvcGetError() != 0)

@@ -8,7 +8,8 @@ namespace slidora {
 
 // Converts recorded segment i (line i of ctx.ListBox1) into its DVD MPEG-2 file (line i of ctx.ListBox2),
 // showing each converted frame through ctx.view.showPreview and the segment's percent through
-// setSegmentPercent. A failed conversion is reported only as a status line; the job goes on.
+// setSegmentPercent, at the average video bit rate ctx.settings.VideoBitRate when that is set. A failed
+// conversion is reported only as a status line; the job goes on.
 // Throws std::out_of_range for a line that does not exist, std::logic_error when a conversion is
 // already running (from a handler run by processEvents).
 void ConvertSegment(int i, JobContext& ctx);

@@ -151,5 +151,25 @@
         <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
         <translation>Die Bildschirmpräsentation ist auf Folie %1, Schritt %2; die Aufnahme erwartete Folie %3, Schritt %4.</translation>
     </message>
+    <message>
+        <source>a single-layer DVD</source>
+        <translation>eine einlagige DVD</translation>
+    </message>
+    <message>
+        <source>a dual-layer DVD</source>
+        <translation>eine zweilagige DVD</translation>
+    </message>
+    <message>
+        <source>The presentation has %1 steps, more than the %2 a DVD's menus can take.</source>
+        <translation>Die Präsentation hat %1 Schritte, mehr als die %2, die die Menüs einer DVD aufnehmen können.</translation>
+    </message>
+    <message>
+        <source>Step %1 lasts %2: a DVD menu cannot hold that much video, even at %3 Mbit/s.</source>
+        <translation>Schritt %1 dauert %2: Ein DVD-Menü kann so viel Video nicht aufnehmen, auch nicht mit %3 Mbit/s.</translation>
+    </message>
+    <message>
+        <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
+        <translation>Die Präsentation ist zu lang für %1: %2 bräuchten selbst mit %4 Mbit/s %3 GB; die Disc fasst %5 GB.</translation>
+    </message>
 </context>
 </TS>

@@ -151,5 +151,25 @@
         <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
         <translation>Le diaporama est à la diapositive %1, étape %2 ; l'enregistrement attendait la diapositive %3, étape %4.</translation>
     </message>
+    <message>
+        <source>a single-layer DVD</source>
+        <translation>un DVD simple couche</translation>
+    </message>
+    <message>
+        <source>a dual-layer DVD</source>
+        <translation>un DVD double couche</translation>
+    </message>
+    <message>
+        <source>The presentation has %1 steps, more than the %2 a DVD's menus can take.</source>
+        <translation>La présentation compte %1 étapes, plus que les %2 que peuvent contenir les menus d'un DVD.</translation>
+    </message>
+    <message>
+        <source>Step %1 lasts %2: a DVD menu cannot hold that much video, even at %3 Mbit/s.</source>
+        <translation>L'étape %1 dure %2 : un menu de DVD ne peut pas contenir autant de vidéo, même à %3 Mbit/s.</translation>
+    </message>
+    <message>
+        <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
+        <translation>La présentation est trop longue pour %1 : %2 occuperaient %3 Go même à %4 Mbit/s ; le disque contient %5 Go.</translation>
+    </message>
 </context>
 </TS>

@@ -151,5 +151,25 @@
         <source>The slide show is on slide %1, step %2; the recording expected slide %3, step %4.</source>
         <translation>La presentación está en la diapositiva %1, paso %2; la grabación esperaba la diapositiva %3, paso %4.</translation>
     </message>
+    <message>
+        <source>a single-layer DVD</source>
+        <translation>un DVD de una capa</translation>
+    </message>
+    <message>
+        <source>a dual-layer DVD</source>
+        <translation>un DVD de doble capa</translation>
+    </message>
+    <message>
+        <source>The presentation has %1 steps, more than the %2 a DVD's menus can take.</source>
+        <translation>La presentación tiene %1 pasos, más de los %2 que caben en los menús de un DVD.</translation>
+    </message>
+    <message>
+        <source>Step %1 lasts %2: a DVD menu cannot hold that much video, even at %3 Mbit/s.</source>
+        <translation>El paso %1 dura %2: un menú de DVD no admite tanto vídeo, ni siquiera a %3 Mbit/s.</translation>
+    </message>
+    <message>
+        <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
+        <translation>La presentación es demasiado larga para %1: %2 ocuparían %3 GB incluso a %4 Mbit/s; el disco admite %5 GB.</translation>
+    </message>
 </context>
 </TS>

@@ -142,6 +142,17 @@ TVC_API int32_t TvcAudioSetFileName(TvcHandle converter, const char* fileName);
 TVC_API int32_t TvcSetFormatPreset(TvcHandle converter, int32_t family, int32_t ntsc);
 /* The DVD preset takes 48000 Hz, 1 or 2 channels, 16 bits. */
 TVC_API int32_t TvcAudioSetFormat(TvcHandle converter, int32_t sampleRate, int32_t channels, int32_t bits);
+/* Video bit rates of the DVD preset, bits per second: the average a conversion aims at (settable), and the
+ * peak, which stays within what a DVD player reads whatever the average. AC-3 sound takes
+ * TVC_DVD_AUDIO_RATE for stereo, half for mono. */
+#define TVC_DVD_VIDEO_RATE_DEFAULT 6000000
+#define TVC_DVD_VIDEO_RATE_MIN 1000000
+#define TVC_DVD_VIDEO_PEAK_RATE 9000000
+#define TVC_DVD_AUDIO_RATE 192000
+/* The average video bit rate, TVC_DVD_VIDEO_RATE_MIN to TVC_DVD_VIDEO_PEAK_RATE (TVC_ERR_BAD_ARGUMENT
+ * otherwise); a converter starts at TVC_DVD_VIDEO_RATE_DEFAULT and keeps the rate across
+ * TvcSetFormatPreset. Pictures that need fewer bits (still slides) take fewer. */
+TVC_API int32_t TvcVideoSetBitRate(TvcHandle converter, int32_t bitsPerSecond);
 /* TVC_ASPECT_4_3 or TVC_ASPECT_16_9; the picture keeps its proportions inside it (black bars). */
 TVC_API int32_t TvcVideoSetAspectRatio(TvcHandle converter, int32_t code);
 

@@ -168,6 +168,16 @@ int32_t TvcVideoSetAspectRatio(TvcHandle converter, int32_t code) {
     });
 }
 
+int32_t TvcVideoSetBitRate(TvcHandle converter, int32_t bitsPerSecond) {
+    return Guard(0, [&] {
+        TvcConverter* c = Idle(converter);
+        if (bitsPerSecond < TVC_DVD_VIDEO_RATE_MIN || bitsPerSecond > TVC_DVD_VIDEO_PEAK_RATE)
+            throw Error(TVC_ERR_BAD_ARGUMENT, "DVD video takes 1 to 9 Mbit/s on average");
+        c->videoBitRate = bitsPerSecond;
+        return 1;
+    });
+}
+
 int32_t TvcConvert(TvcHandle converter) {
     ClearLastError();
     TvcConverter* c = nullptr;

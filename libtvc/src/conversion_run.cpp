@@ -23,6 +23,7 @@ class Stopped : public Error {
 ConversionRun::ConversionRun(TvcConverter& converter) : converter_(converter) {
     format_.ntsc = converter.ntsc;
     format_.aspectCode = converter.aspectCode;
+    format_.videoBitRate = converter.videoBitRate;
     format_.sampleRate = converter.sampleRate;
     format_.channels = converter.channels;
 }

@@ -15,8 +15,7 @@ namespace {
 
 // DVD-Video limits: the program stream may carry at most 10.08 Mbit/s, video peaks at 9.8 Mbit/s; we keep
 // video below 9 Mbit/s so that AC-3 and the pack overhead always fit. The VBV buffer is MPEG-2 MP@ML's.
-constexpr int64_t kVideoMaxRate = 9000000;
-constexpr int64_t kVideoRate = 6000000;
+constexpr int64_t kVideoMaxRate = TVC_DVD_VIDEO_PEAK_RATE;
 constexpr int kVbvBuffer = 224 * 1024 * 8;
 constexpr int kMuxRate = 10080000;
 constexpr int kPackSize = 2048;
@@ -63,7 +62,7 @@ void DvdWriter::open(const DvdFormat& format) {
     v->gop_size = format.gopSize();
     v->max_b_frames = 2;
     v->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    v->bit_rate = kVideoRate;
+    v->bit_rate = format.videoBitRate;
     v->rc_max_rate = kVideoMaxRate;
     v->rc_min_rate = 0;
     v->rc_buffer_size = kVbvBuffer;
@@ -93,7 +92,7 @@ void DvdWriter::open(const DvdFormat& format) {
     a->sample_fmt = AV_SAMPLE_FMT_FLTP;
     a->sample_rate = format.sampleRate;
     av_channel_layout_default(&a->ch_layout, format.channels);
-    a->bit_rate = format.channels == 1 ? 96000 : 192000;
+    a->bit_rate = format.channels == 1 ? TVC_DVD_AUDIO_RATE / 2 : TVC_DVD_AUDIO_RATE;
     a->time_base = AVRational{1, format.sampleRate};
     rc = avcodec_open2(a, ac3, nullptr);
     if (rc < 0)
@@ -113,7 +112,7 @@ void DvdWriter::open(const DvdFormat& format) {
             av_stream_new_side_data(videoStream_, AV_PKT_DATA_CPB_PROPERTIES, sizeof(AVCPBProperties)))) {
         *props = AVCPBProperties{};
         props->max_bitrate = kVideoMaxRate;
-        props->avg_bitrate = kVideoRate;
+        props->avg_bitrate = format.videoBitRate;
         props->buffer_size = kVbvBuffer;
         props->vbv_delay = UINT64_MAX;
     }

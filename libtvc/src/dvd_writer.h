@@ -4,12 +4,14 @@
 #include <string>
 
 #include "av_types.h"
+#include "tvc.h"
 
 namespace tvc {
 
 struct DvdFormat {
     bool ntsc = true;
-    int aspectCode = 2;  // MPEG-2 aspect_ratio_information: 2 = 4:3, 3 = 16:9
+    int aspectCode = 2;                             // MPEG-2 aspect_ratio_information: 2 = 4:3, 3 = 16:9
+    int videoBitRate = TVC_DVD_VIDEO_RATE_DEFAULT;  // average, bits per second
     int sampleRate = 48000;
     int channels = 2;
 

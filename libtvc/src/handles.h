@@ -102,6 +102,7 @@ struct TvcConverter {
     std::string audioFile;
     bool ntsc = true;
     int aspectCode = TVC_ASPECT_4_3;
+    int videoBitRate = TVC_DVD_VIDEO_RATE_DEFAULT;
     int sampleRate = 48000;
     int channels = 2;
 

@@ -136,6 +136,15 @@ TEST(Formats, OnlyWhatADvdCarries) {
     EXPECT_EQ(TvcAudioSetFormat(c, 48000, 6, 16), 0);
     EXPECT_EQ(TvcAudioSetFormat(c, 48000, 2, 8), 0);
     EXPECT_EQ(TvcGetError(), TVC_ERR_BAD_FORMAT);
+    // The average video rate: anything from the floor to the peak a player reads.
+    for (int32_t rate : {TVC_DVD_VIDEO_RATE_MIN, 4400000, TVC_DVD_VIDEO_PEAK_RATE})
+        EXPECT_EQ(TvcVideoSetBitRate(c, rate), 1) << rate;
+    for (int32_t rate : {0, -6000000, TVC_DVD_VIDEO_RATE_MIN - 1, TVC_DVD_VIDEO_PEAK_RATE + 1}) {
+        EXPECT_EQ(TvcVideoSetBitRate(c, rate), 0) << rate;
+        EXPECT_EQ(TvcGetError(), TVC_ERR_BAD_ARGUMENT);
+    }
+    EXPECT_EQ(TvcVideoSetBitRate(nullptr, 4000000), 0);
+    EXPECT_EQ(TvcGetError(), TVC_ERR_BAD_HANDLE);
     EXPECT_STRNE(TvcGetErrorStr(), "");
     EXPECT_EQ(TvcGetElapsedTime(c), 0.0);
     EXPECT_EQ(TvcGetRemainingTime(c, 100, 0), -1.0);
