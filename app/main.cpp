@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Slidora For PowerPoint"));
+    // Lets the desktop tie the window to its menu entry and icon (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillmark.Slidora"));
 
     JobSettings settings;
     SettingsStore store(SettingsStore::DefaultFilePath());
