@@ -41,7 +41,9 @@ bool BuildSlideList(JobContext& ctx, const ShowMessageFn& showMessage) {
         const std::string thumbnailPath = MakeThumbnail(ctx, decoder, segment);
         SlideEntry entry;
         entry.fileName = thumbnailPath;
-        entry.thumbnail.load(QString::fromStdString(thumbnailPath));
+        QImage frame(QString::fromStdString(thumbnailPath));
+        if (!frame.isNull())
+            entry.thumbnail = frame.scaledToWidth(kSlideListThumbnailWidth, Qt::SmoothTransformation);
         entry.caption = segment;
         ctx.ImageEnMView2.push_back(std::move(entry));
     }

@@ -37,9 +37,9 @@ TEST(SlideList, OneEntryPerSegmentWithItsFirstFrame) {
         EXPECT_EQ(e.caption, job.ListBox2[i]);
         EXPECT_TRUE(std::regex_match(e.fileName, thumbnailName)) << e.fileName;
         ASSERT_FALSE(e.thumbnail.isNull());
-        EXPECT_EQ(e.thumbnail.size(), QSize(720, 480));
+        EXPECT_EQ(e.thumbnail.size(), QSize(kSlideListThumbnailWidth, kSlideListThumbnailWidth * 2 / 3));
         // MPEG-2 keeps solid colours within a few levels.
-        const QRgb p = e.thumbnail.pixel(360, 240);
+        const QRgb p = e.thumbnail.pixel(e.thumbnail.width() / 2, e.thumbnail.height() / 2);
         EXPECT_NEAR(qRed(p), qRed(expected[i]), 12);
         EXPECT_NEAR(qGreen(p), qGreen(expected[i]), 12);
         EXPECT_NEAR(qBlue(p), qBlue(expected[i]), 12);
