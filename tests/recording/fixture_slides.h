@@ -17,13 +17,18 @@ namespace slidora::test {
 // Two more items set the slide itself: "hidden" leaves it out of the show, "auto:seconds" makes it move
 // on by itself that long after its animations. A leading "password:word#" stores the file with that
 // password. Every slide has its own background colour; effect k of a slide fades in a centred block of
-// its own colour over the middle of the slide, above the blocks of the effects before it.
+// its own colour over the middle of the slide, above the blocks of the effects before it. The item
+// "tone" gives the slide a sound of its own, played as the slide appears: a sine of kSlideToneHz lasting
+// kSlideToneSeconds, embedded in the file.
 constexpr int kTriggerShapeClick = 100;
+constexpr int kSlideToneHz = 1000;
+constexpr double kSlideToneSeconds = 1.0;
 
 struct FixtureSlide {
     std::vector<EffectTiming> effects;
     bool hidden = false;
     double autoAdvance = -1.0;
+    bool tone = false;
 };
 
 // The password of a fixture text ("" for none) and the text without it.
@@ -57,6 +62,10 @@ inline std::vector<FixtureSlide> ParseFixture(const std::string& deck) {
             }
             if (effect.rfind("auto:", 0) == 0) {
                 slide.autoAdvance = std::stod(effect.substr(5));
+                continue;
+            }
+            if (effect == "tone") {
+                slide.tone = true;
                 continue;
             }
             const size_t c1 = effect.find(':');

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include <com/sun/star/animations/AnimateSet.hpp>
 #include <com/sun/star/animations/AnimationFill.hpp>
@@ -184,6 +186,28 @@ void BuildMainSequence(const Reference<XComponentContext>& ctx, const Reference<
     }
 }
 
+// The slide tone as a 16-bit mono WAV file at half scale; the saved presentation embeds it.
+void WriteToneWave(const std::string& path) {
+    constexpr int kRate = 22050;
+    const int count = static_cast<int>(kRate * slidora::test::kSlideToneSeconds);
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        samples[i] =
+            static_cast<int16_t>(16000 * std::sin(2 * M_PI * slidora::test::kSlideToneHz * i / kRate));
+    const auto le32 = [](uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const auto le16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint32_t dataBytes = static_cast<uint32_t>(count * 2);
+    std::ofstream out(path, std::ios::binary);
+    out << "RIFF" << le32(36 + dataBytes) << "WAVE"
+        << "fmt " << le32(16) << le16(1) << le16(1) << le32(kRate) << le32(kRate * 2) << le16(2) << le16(16)
+        << "data" << le32(dataBytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), dataBytes);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 OUString FilterFor(const std::string& path) {
     const std::string ext = std::filesystem::path(path).extension().string();
     if (ext == ".pptx")
@@ -197,6 +221,14 @@ OUString FilterFor(const std::string& path) {
 
 void Write(const Reference<XComponentContext>& ctx, const std::string& path, const std::string& text) {
     const auto slides = slidora::test::ParseFixture(text);
+    const std::string toneFile = path + ".tone.wav";
+    struct RemoveTone {
+        const std::string& file;
+        ~RemoveTone() {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } removeTone{toneFile};
     Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(ctx);
     const css::beans::PropertyValue hidden = Prop("Hidden", Any(true));
     Sequence<css::beans::PropertyValue> loadArgs(&hidden, 1);
@@ -225,6 +257,12 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
             pageProps->setPropertyValue("Duration",
                                         Any(static_cast<sal_Int32>(std::lround(slides[i].autoAdvance))));
             pageProps->setPropertyValue("HighResDuration", Any(slides[i].autoAdvance));
+        }
+        if (slides[i].tone) {
+            if (!std::filesystem::exists(toneFile))
+                WriteToneWave(toneFile);
+            // Played as the slide appears, with or without a visible transition.
+            pageProps->setPropertyValue("Sound", Any(FileUrl(toneFile)));
         }
         const auto background = AddRect(factory, page, 0, 0, width, height, slidora::test::SlideColor(i));
         std::vector<Reference<css::drawing::XShape>> shapes;
