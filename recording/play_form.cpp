@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "office_api.h"
+#include "recording_sound.h"
 #include "segment_capture.h"
 #include "segment_files.h"
 #include "show_watch.h"
@@ -90,8 +91,10 @@ void TplayForm::enterTimerTimer() {
     enterTimer.stop();
     if (finished_)
         return;
+    // Made before the office, which plays into it from its start.
+    sound_ = std::make_unique<RecordingSound>(SoundChoice::Show);
     try {
-        office_ = StartPresentationOffice();
+        office_ = StartPresentationOffice(sound_->officeEnvironment());
     } catch (const std::exception& e) {
         fail(std::string("no ppt environment\n\n") + e.what());
         return;
@@ -276,7 +279,12 @@ void TplayForm::startSegment() {
     const std::string avi = SegmentAviPath(ctx_.settings.WorkRoot, segmentNumber);
     ctx_.ListBox1.push_back(avi);
     ctx_.ListBox2.push_back(SegmentMpgPath(ctx_.settings.WorkRoot, segmentNumber));
-    capture_->start(avi);
+    const std::optional<int> device = sound_->segmentDevice(capture_->audioDevices());
+    if (!device && !sound_->missing().empty() && !soundMissingTold_) {
+        soundMissingTold_ = true;
+        ctx_.view.reportStatus(sound_->missing());
+    }
+    capture_->start(avi, device);
 }
 
 void TplayForm::Timer1Timer() {
@@ -359,6 +367,7 @@ void TplayForm::finish() {
         }
         office_.reset();
     }
+    sound_.reset();
     // Shown again also when a failure came before it was hidden: a job must never leave it hidden.
     ShowTaskbar(true);
 }

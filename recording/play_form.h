@@ -15,6 +15,7 @@ class QWidget;
 namespace slidora {
 
 class PresentationOffice;
+class RecordingSound;
 class SegmentCapture;
 class ShowWatch;
 
@@ -66,11 +67,13 @@ class TplayForm : public QDialog {
     QTimer watchTimer_;
     QElapsedTimer clock_;
     std::unique_ptr<ShowWatch> watch_;
+    std::unique_ptr<RecordingSound> sound_;
     std::unique_ptr<PresentationOffice> office_;
     std::unique_ptr<SegmentCapture> capture_;
     int segmentNumber = 0;
     int clickIndex = 0;
     bool finished_ = false;
+    bool soundMissingTold_ = false;
 };
 
 }  // namespace slidora

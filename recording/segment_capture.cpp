@@ -11,8 +11,7 @@ SegmentCapture::SegmentCapture() {
     if (!handle_)
         throw std::runtime_error("the capture object cannot be created");
     const bool ok = GrabSetAviVideoCodec(handle_, MakeFourCC('M', 'S', 'V', 'C')) &&
-                    GrabSetCaptureFrameRate(handle_, 30, 1, 1) && GrabSetAudioCaptureDevice(handle_, 0) &&
-                    GrabSetRecordCursor(handle_, 0);
+                    GrabSetCaptureFrameRate(handle_, 30, 1, 1) && GrabSetRecordCursor(handle_, 0);
     if (!ok) {
         const int code = GrabGetLastError(handle_);
         GrabDestroyCapture(handle_);
@@ -20,8 +19,10 @@ SegmentCapture::SegmentCapture() {
         throw std::runtime_error("the capture object cannot be configured (error " + std::to_string(code) +
                                  ")");
     }
-    // Without an input device a capture with sound is refused; record the picture alone instead.
-    withSound_ = GrabGetAudioDevices(handle_) > 0;
+}
+
+int SegmentCapture::audioDevices() const {
+    return GrabGetAudioDevices(handle_);
 }
 
 SegmentCapture::~SegmentCapture() {
@@ -35,8 +36,10 @@ SegmentCapture::~SegmentCapture() {
     }
 }
 
-bool SegmentCapture::start(const std::string& aviPath) {
-    const bool ok = GrabSetAudioSource(handle_, withSound_ ? 1 : 0) &&
+bool SegmentCapture::start(const std::string& aviPath, std::optional<int> soundDevice) {
+    // Without an input device a capture with sound is refused: such a segment is the picture alone.
+    const bool ok = (!soundDevice || GrabSetAudioCaptureDevice(handle_, *soundDevice)) &&
+                    GrabSetAudioSource(handle_, soundDevice ? 1 : 0) &&
                     GrabSetFileNameA(handle_, aviPath.c_str()) && GrabSetInput(handle_, 0, 0, nullptr) &&
                     GrabStartCapture(handle_);
     lastError_ = ok ? 0 : GrabGetLastError(handle_);

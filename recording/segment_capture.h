@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framecap.h"
@@ -16,8 +17,9 @@ constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
 }
 
 // One capture object of the capture library, set up for recording the whole screen at 30 frames a second
-// with MS Video 1, no pointer and sound from the first input device. The destructor stops a running
-// capture, waits (bounded) until the library is idle and destroys the object.
+// with MS Video 1 and no pointer; each segment's sound comes from the input device it is started with, or
+// there is none. The destructor stops a running capture, waits (bounded) until the library is idle and
+// destroys the object.
 class SegmentCapture {
   public:
     // Throws std::runtime_error when the object cannot be created or configured.
@@ -28,7 +30,8 @@ class SegmentCapture {
 
     // Sets the output file and starts recording it. Returns false (with the library's error code in
     // lastError()) when the library refuses; the caller goes on, as a failed segment only lacks its file.
-    bool start(const std::string& aviPath);
+    // soundDevice: the library's input device index (-1 the default input), or none for no sound.
+    bool start(const std::string& aviPath, std::optional<int> soundDevice);
     // Requests the stop; the library completes the file on its own threads.
     void stop();
     // True when no capture runs (the last file is complete).
@@ -36,12 +39,12 @@ class SegmentCapture {
     // Waits until idle; false on time-out. Blocks the calling thread.
     bool waitIdle(int timeoutMs);
     int lastError() const { return lastError_; }
-    bool withSound() const { return withSound_; }
+    // The library's count of sound input devices (0 also without a sound server).
+    int audioDevices() const;
 
   private:
     GrabCapture handle_ = nullptr;
     int lastError_ = 0;
-    bool withSound_ = false;
 };
 
 }  // namespace slidora

@@ -119,8 +119,8 @@ void ShowSoundSink::connect() {
         throw SoundUnavailable("the sound library cannot start");
     // Never start a server of our own for the user: no server is an answer.
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        throw SoundUnavailable(std::string("no sound server (") + pa_strerror(pa_context_errno(context_)) +
-                               ")");
+        throw SoundUnavailable(
+            std::string("no sound server (") + pa_strerror(pa_context_errno(context_)) + ")", true);
     if (pa_threaded_mainloop_start(loop_) < 0)
         throw SoundUnavailable("the sound library cannot start");
     LoopLock lock(loop_);
@@ -132,9 +132,10 @@ void ShowSoundSink::connect() {
         },
         timeoutMs_);
     if (state != PA_CONTEXT_READY) {
-        throw SoundUnavailable(settled ? std::string("no sound server (") +
-                                             pa_strerror(pa_context_errno(context_)) + ")"
-                                       : std::string("the sound server did not answer"));
+        throw SoundUnavailable(
+            settled ? std::string("no sound server (") + pa_strerror(pa_context_errno(context_)) + ")"
+                    : std::string("the sound server did not answer"),
+            true);
     }
 }
 

@@ -9,10 +9,16 @@ struct pa_stream;
 
 namespace slidora {
 
-// The sound server cannot give the recording a sink of its own; what() says why.
+// The sound server cannot give the recording a sink of its own; what() says why, serverMissing() whether
+// there is no server to ask at all.
 class SoundUnavailable : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    SoundUnavailable(const std::string& what, bool serverMissing = false)
+        : std::runtime_error(what), serverMissing_(serverMissing) {}
+    bool serverMissing() const { return serverMissing_; }
+
+  private:
+    bool serverMissing_;
 };
 
 // A PulseAudio sink made for one recording on the user's sound server: the office plays into it (its
