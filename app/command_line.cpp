@@ -37,6 +37,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::st
         }
         line.batch = ParseBatchArguments(batch);
         line.action = CommandLine::Action::Batch;
+        line.demo = true;
         return line;
     }
     line.batch = ParseBatchArguments(args);

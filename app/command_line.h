@@ -22,6 +22,7 @@ struct CommandLine {
     Action action = Action::Window;
     std::string presentation;           // Window: the file that fills the presentation field
     std::optional<BatchOptions> batch;  // Batch
+    bool demo = false;                  // Batch on the example presentation
 };
 
 // The example presentation below the program folder, and the image --demo writes when no --iso is given.

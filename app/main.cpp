@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
         std::fputs(VersionText().c_str(), stdout);
         return kExitOk;
     }
+    if (line.demo && !std::filesystem::is_regular_file(line.batch->presentation)) {
+        std::fprintf(stderr, "slidora: the example presentation %s is not installed.\n",
+                     line.batch->presentation.c_str());
+        return kExitJobFailed;
+    }
     if (!DisplayAvailable([](const char* name) -> const char* { return std::getenv(name); })) {
         std::fputs("slidora: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are unset.\n",
                    stderr);

@@ -514,7 +514,9 @@ TEST(CommandLineTest, DemoConvertsTheExampleBesideTheProgram) {
         EXPECT_EQ(line.batch->presentation, "/opt/slidora/examples/demo.pptx");
         EXPECT_EQ(line.batch->mode, c.mode);
         EXPECT_EQ(line.batch->isoFile, c.iso);
+        EXPECT_TRUE(line.demo);
     }
+    EXPECT_FALSE(ParseCommandLine({"--convert", "a.ppt"}).demo);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--demo", "--convert", "talk.pptx"}, {"--demo", "--iso"}, {"--demo", "--aspect", "5:4"}}) {
         EXPECT_THROW(ParseCommandLine(args, "/opt/slidora/"), std::invalid_argument)

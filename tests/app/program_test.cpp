@@ -84,6 +84,21 @@ TEST_F(ProgramTest, AnswersWithoutADisplayAndSaysWhyItCannotOpen) {
     }
 }
 
+TEST_F(ProgramTest, DemoWithoutItsExampleSaysSo) {
+    // A copy of the program with its libraries but no shipped data: its program folder lacks the example.
+    const std::string folder = temp.str("bare") + "/";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path built = std::filesystem::path(SLIDORA_PROGRAM).parent_path();
+    for (const char* file : {"slidora", "libframecap.so", "libtvc.so"}) {
+        std::filesystem::copy_file(built / file, folder + file);
+    }
+    auto [out, code] = Run(ShellQuote(folder + "slidora") + " --demo 2>&1");
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_NE(out.find("the example presentation " + folder + "examples/demo.pptx is not installed"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(ProgramTest, WithoutArgumentsTheMainWindowShowsAndKeepsRunning) {
     auto [out, code] = Run(
         "\"$SLIDORA\" >/dev/null 2>&1 & program=$!; "
