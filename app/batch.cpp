@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "main_form.h"
+#include "output_guard.h"
+#include "work_root_lock.h"
 
 namespace slidora {
 
 const char* const kBatchUsage =
-    "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE]]\n"
+    "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE "
+    "[--overwrite]]\n"
+    "               [--work-dir DIR]]\n"
     "Without arguments the main window opens. With --convert the job runs at once, prints its progress\n"
     "and the authoring log, answers the burn question with Cancel or writes the disc image to FILE,\n"
-    "and exits with 0 on success.\n";
+    "and exits with 0 on success. An existing FILE is replaced only with --overwrite. --work-dir keeps\n"
+    "the work files under DIR instead of the user's data folder, so that several jobs run side by side.\n";
 
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args) {
     if (args.empty()) {
@@ -23,7 +29,12 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
     bool convert = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
-        if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--iso") {
+        if (name == "--overwrite") {
+            options.overwrite = true;
+            continue;
+        }
+        if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--iso" &&
+            name != "--work-dir") {
             throw std::invalid_argument("Unknown argument: " + name);
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -46,12 +57,17 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
                 throw std::invalid_argument("--aspect must be 4:3 or 16:9, not " + value);
             }
             options.aspect = value;
+        } else if (name == "--work-dir") {
+            options.workDir = value;
         } else {
             options.isoFile = value;
         }
     }
     if (!convert) {
         throw std::invalid_argument("--convert PRESENTATION is missing");
+    }
+    if (options.overwrite && options.isoFile.empty()) {
+        throw std::invalid_argument("--overwrite needs --iso FILE");
     }
     return options;
 }
@@ -67,7 +83,25 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     };
     // Resolved before the job, against the directory the program was started in.
     const std::string iso = options.isoFile.empty() ? std::string() : absolute(options.isoFile);
-    form.setPresentationText(absolute(options.presentation));
+    const std::string presentation = absolute(options.presentation);
+    // Refused before anything runs, so that the user's files are never touched.
+    if (const std::string refusal = OutputRefusal(iso, presentation, options.overwrite);
+        !iso.empty() && !refusal.empty()) {
+        std::fprintf(out, "Error: %s\n", refusal.c_str());
+        std::fflush(out);
+        return 1;
+    }
+    // Held until the image is written, which reads the work tree after the job.
+    std::optional<WorkRootLock> lock;
+    try {
+        lock.emplace(WorkRootLockFile(form.environment().appDataFolder()));
+    } catch (const std::exception& failure) {
+        std::fprintf(out, "Error: %s\n",
+                     WorkRootLockMessage(form.environment().appDataFolder(), failure).c_str());
+        std::fflush(out);
+        return 1;
+    }
+    form.setPresentationText(presentation);
     form.setModeText(options.mode);
     form.setAspectText(options.aspect);
     form.data().Memo2.setLineListener([out](const std::string& line) {

@@ -1,6 +1,7 @@
 #include "convert_job.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include <QColor>
@@ -9,6 +10,7 @@
 #include "job_rules.h"
 #include "translations.h"
 #include "work_folders.h"
+#include "work_root_lock.h"
 
 namespace slidora {
 namespace {
@@ -79,6 +81,14 @@ JobResult ConvertJob::run() {
     }
 
     const std::string appData = environment_.appDataFolder();
+    // Held for the whole run: a second job on the same folder would mix its files into this one's.
+    std::optional<WorkRootLock> lock;
+    try {
+        lock.emplace(WorkRootLockFile(appData));
+    } catch (const std::exception& failure) {
+        window_.showMessage(WorkRootLockMessage(appData, failure));
+        return JobResult::WorkFolderBusy;
+    }
     settings_.WorkRoot = appData + "/quillmark/slidora";
     settings_.WorkDir = settings_.WorkRoot + "/";
     window_.setOutputRootText(settings_.WorkRoot);

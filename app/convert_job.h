@@ -44,6 +44,7 @@ struct JobEnvironment {
 
 enum class JobResult {
     MissingPresentation,  // nothing was changed
+    WorkFolderBusy,       // another job holds the work folder; told, nothing was changed
     StageMissing,         // this build lacks a stage; told, nothing was changed
     RecordingFailed,      // the recording window reported it
     Failed,               // "DVD creation failed."

@@ -68,6 +68,12 @@ int main(int argc, char** argv) {
     SettingsStore store(SettingsStore::DefaultFilePath());
     Translations translations(programFolder + "translations");
     JobEnvironment environment{GetAppDataFolder, [programFolder] { return programFolder; }, ShowTaskbar};
+    if (line.batch && !line.batch->workDir.empty()) {
+        std::error_code error;
+        const auto full = std::filesystem::absolute(line.batch->workDir, error);
+        const std::string folder = error ? line.batch->workDir : full.lexically_normal().string();
+        environment.appDataFolder = [folder] { return folder; };
+    }
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
     if (!line.presentation.empty()) {
         std::error_code error;

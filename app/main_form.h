@@ -45,6 +45,7 @@ class TmainForm : public QMainWindow, public JobWindow {
 
     // Runs the Convert job; its errors reach the caller (the button shows them in a message box).
     JobResult runJob();
+    const JobEnvironment& environment() const { return environment_; }
     bool jobRunning() const { return jobRunning_; }
 
     JobData& data() { return data_; }

@@ -171,5 +171,21 @@
         <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
         <translation>Die Präsentation ist zu lang für %1: %2 bräuchten selbst mit %4 Mbit/s %3 GB; die Disc fasst %5 GB.</translation>
     </message>
+    <message>
+        <source>The output %1 is the presentation itself; it is never written over.</source>
+        <translation>Die Ausgabe %1 ist die Präsentation selbst; sie wird nie überschrieben.</translation>
+    </message>
+    <message>
+        <source>The output %1 is a folder.</source>
+        <translation>Die Ausgabe %1 ist ein Ordner.</translation>
+    </message>
+    <message>
+        <source>The output %1 exists; give --overwrite to replace it.</source>
+        <translation>Die Ausgabe %1 existiert; mit --overwrite wird sie ersetzt.</translation>
+    </message>
+    <message>
+        <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
+        <translation>Der Arbeitsordner %1 wird von einem anderen Auftrag verwendet; geben Sie diesem mit --work-dir einen eigenen.</translation>
+    </message>
 </context>
 </TS>

@@ -171,5 +171,21 @@
         <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
         <translation>La présentation est trop longue pour %1 : %2 occuperaient %3 Go même à %4 Mbit/s ; le disque contient %5 Go.</translation>
     </message>
+    <message>
+        <source>The output %1 is the presentation itself; it is never written over.</source>
+        <translation>La sortie %1 est la présentation elle-même ; elle n'est jamais écrasée.</translation>
+    </message>
+    <message>
+        <source>The output %1 is a folder.</source>
+        <translation>La sortie %1 est un dossier.</translation>
+    </message>
+    <message>
+        <source>The output %1 exists; give --overwrite to replace it.</source>
+        <translation>La sortie %1 existe ; indiquez --overwrite pour la remplacer.</translation>
+    </message>
+    <message>
+        <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
+        <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
+    </message>
 </context>
 </TS>

@@ -171,5 +171,21 @@
         <source>The show is too long for %1: %2 would take %3 GB even at %4 Mbit/s; the disc holds %5 GB.</source>
         <translation>La presentación es demasiado larga para %1: %2 ocuparían %3 GB incluso a %4 Mbit/s; el disco admite %5 GB.</translation>
     </message>
+    <message>
+        <source>The output %1 is the presentation itself; it is never written over.</source>
+        <translation>La salida %1 es la propia presentación; nunca se sobrescribe.</translation>
+    </message>
+    <message>
+        <source>The output %1 is a folder.</source>
+        <translation>La salida %1 es una carpeta.</translation>
+    </message>
+    <message>
+        <source>The output %1 exists; give --overwrite to replace it.</source>
+        <translation>La salida %1 ya existe; indique --overwrite para reemplazarla.</translation>
+    </message>
+    <message>
+        <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
+        <translation>La carpeta de trabajo %1 la usa otro trabajo; dé a este la suya con --work-dir.</translation>
+    </message>
 </context>
 </TS>

@@ -39,29 +39,97 @@ const char* const kFlatPresentation = R"(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )";
 
-TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {
-    test::XvfbServer server(1024, 768, 24);
-    TempDir temp;
+// The program's environment in a test folder: its own home, data, settings and temporary folders.
+ToolEnvironment ProgramEnvironment(const test::XvfbServer& server, const TempDir& temp) {
+    return {{"DISPLAY", server.display()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"XDG_DATA_HOME", temp.str("data")},
+            {"XDG_CONFIG_HOME", temp.str("config")},
+            {"LANGUAGE", "en"},
+            {"HOME", temp.str()},
+            {"TMPDIR", temp.str("tmp")}};
+}
+
+// talk.pptx in the folder, made by LibreOffice from the flat presentation.
+void MakePresentation(const TempDir& temp, const ToolEnvironment& environment) {
     WriteFile(temp.path() / "talk.fodp", kFlatPresentation);
-    const ToolEnvironment environment{{"DISPLAY", server.display()},
-                                      {"QT_QPA_PLATFORM", "xcb"},
-                                      {"XDG_DATA_HOME", temp.str("data")},
-                                      {"XDG_CONFIG_HOME", temp.str("config")},
-                                      {"LANGUAGE", "en"},
-                                      {"HOME", temp.str()}};
+    std::filesystem::create_directories(temp.path() / "tmp");
     const std::string convert = RunConsoleTool(
         std::string(kShellPrefix) + "soffice --headless --norestore -env:UserInstallation=file://" +
             ShellQuote(temp.str("profile")) + " --convert-to pptx --outdir " + ShellQuote(temp.str()) + " " +
             ShellQuote(temp.str("talk.fodp")) + " 2>&1",
         120000, environment);
     ASSERT_TRUE(std::filesystem::exists(temp.path() / "talk.pptx")) << convert;
+}
 
-    const std::string out = RunConsoleTool(std::string(kShellPrefix) + "cd " + ShellQuote(temp.str()) +
-                                               " && " + ShellQuote(SLIDORA_PROGRAM) +
-                                               " --convert talk.pptx --mode PAL --aspect 16:9 --iso out.iso "
-                                               "2>/dev/null; echo \"exit=$?\"",
-                                           240000, environment);
+std::string Slidora(const TempDir& temp, const std::string& arguments) {
+    return "cd " + ShellQuote(temp.str()) + " && " + ShellQuote(SLIDORA_PROGRAM) + " " + arguments;
+}
+
+TEST(EndToEnd, OutputsThatWouldOverwriteAreRefusedBeforeAnythingRuns) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    const ToolEnvironment environment = ProgramEnvironment(server, temp);
+    MakePresentation(temp, environment);
+    const std::string original = ReadFile(temp.path() / "talk.pptx");
+    std::filesystem::create_symlink("talk.pptx", temp.path() / "link.iso");
+    WriteFile(temp.path() / "old.iso", "last week's image");
+    std::filesystem::create_directory(temp.path() / "folder.iso");
+    struct Case {
+        const char* iso;
+        const char* said;
+    } cases[] = {
+        {"talk.pptx", "is the presentation itself"},
+        {"link.iso", "is the presentation itself"},
+        {"old.iso", "exists; give --overwrite to replace it"},
+        {"folder.iso", "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            RunConsoleTool(std::string(kShellPrefix) + Slidora(temp, "--convert talk.pptx --iso ") + c.iso +
+                               " 2>/dev/null; echo \"exit=$?\"",
+                           60000, environment);
+        EXPECT_NE(out.find("exit=1"), std::string::npos) << c.iso << "\n" << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.iso << "\n" << out;
+        EXPECT_EQ(out.find("== Recording"), std::string::npos) << c.iso << "\n" << out;
+    }
+    EXPECT_TRUE(ReadFile(temp.path() / "talk.pptx") == original);
+    EXPECT_EQ(ReadFile(temp.path() / "old.iso"), "last week's image");
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "data/quillmark/slidora"));
+}
+
+// A job ended by SIGTERM while it records leaves no office, profile or temporary file behind; the next
+// job then runs whole, and a second job started on the same work folder meanwhile is refused at once.
+TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    const ToolEnvironment environment = ProgramEnvironment(server, temp);
+    MakePresentation(temp, environment);
+    const std::string tmp = ShellQuote(temp.str("tmp"));
+
+    const std::string interrupted = RunConsoleTool(
+        std::string(kShellPrefix) + Slidora(temp, "--convert talk.pptx >/dev/null 2>&1 & pid=$!; ") +
+            "i=0; while [ $i -lt 900 ] && [ -z \"$(find " + tmp +
+            " -name '*_capture*' 2>/dev/null)\" ]; do sleep 0.1; i=$((i+1)); done; "
+            "[ $i -lt 900 ] && echo recording; kill -TERM $pid; wait $pid; echo \"exit=$?\"; sleep 10; "
+            "pgrep -f '[U]serInstallation=file://" +
+            temp.str("tmp") + "' >/dev/null && echo 'office left'; ls -A " + tmp +
+            "; ls /tmp | grep \"^OSL_PIPE_.*_slidora_${pid}_\"; true",
+        180000, environment);
+    EXPECT_EQ(interrupted, "recording\r\nexit=143\r\n");
+
+    const std::string out = RunConsoleTool(
+        std::string(kShellPrefix) +
+            Slidora(temp,
+                    "--convert talk.pptx --mode PAL --aspect 16:9 --iso out.iso 2>/dev/null & pid=$!; ") +
+            "sleep 3; " + Slidora(temp, "--convert talk.pptx 2>/dev/null | grep -v Recording; ") +
+            "echo \"second=$?\"; wait $pid; echo \"exit=$?\"",
+        240000, environment);
     ASSERT_NE(out.find("exit=0"), std::string::npos) << out;
+    EXPECT_NE(out.find("The work folder " + temp.str("data/quillmark/slidora") + " is in use by another job"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("second=0"), std::string::npos) << out;  // grep found the refusal
     for (const std::string& printed : std::vector<std::string>{
              "== Converting segment 2 of 2", "log| INFO: Scanning ",
              "Question: SLIDORA will start to burn DVD.", "== Disc image written: " + temp.str("out.iso")}) {

@@ -417,7 +417,7 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
             error = "no space left";
             return c.writerOk;
         };
-        BatchOptions options{c.presentation, "PAL", "16:9", c.iso};
+        BatchOptions options{c.presentation, "PAL", "16:9", c.iso, false, ""};
         EXPECT_EQ(RunBatch(*form, options, writer, out.file), c.exitCode) << c.name << "\n" << out.text();
         const std::string text = out.text();
         for (const auto& line : c.printed) {
@@ -454,6 +454,11 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     EXPECT_EQ(defaults->mode, "NTSC");
     EXPECT_EQ(defaults->aspect, "4:3");
     EXPECT_TRUE(defaults->isoFile.empty());
+    EXPECT_FALSE(defaults->overwrite);
+    EXPECT_TRUE(defaults->workDir.empty());
+    auto side = ParseBatchArguments({"--work-dir", "/w", "--overwrite", "--convert", "a.ppt", "--iso", "x.iso"});
+    EXPECT_TRUE(side->overwrite);
+    EXPECT_EQ(side->workDir, "/w");
 
     const std::vector<std::vector<std::string>> refused = {
         {"talk.ppt"},
@@ -464,6 +469,8 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
         {"--convert", "a", "--aspect", "4/3"},
         {"--convert", "a", "--iso"},
         {"--convert", "a", "--verbose"},
+        {"--convert", "a", "--overwrite"},
+        {"--convert", "a", "--work-dir"},
     };
     for (const auto& args : refused) {
         EXPECT_THROW(ParseBatchArguments(args), std::invalid_argument) << ::testing::PrintToString(args);
