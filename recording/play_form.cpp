@@ -326,6 +326,19 @@ void TplayForm::Timer1Timer() {
     ++segmentNumber;
     ++clickIndex;
     watch_->beginSegment(clickIndex, clock_.elapsed(), kAdvanceGraceMs);
+    // Recorded from the moment the show shows the click: a busy office takes a while to.
+    while (!watch_->arrived()) {
+        const ShowPosition position = office_->showPosition();
+        const ShowWatch::Verdict verdict = watch_->check(position, clock_.elapsed());
+        if (verdict != ShowWatch::Verdict::keepRecording) {
+            fail(watch_->failureMessage(verdict, position));
+            return;
+        }
+        if (!watch_->arrived())
+            WaitMilliseconds(20);
+        if (finished_)
+            return;
+    }
     startSegment();
     timeSegment();
 }

@@ -32,6 +32,8 @@ class ShowWatch {
     std::string failureMessage(Verdict verdict, const ShowPosition& position) const;
 
     int segment() const { return segment_; }
+    // Whether the show has been seen on the current segment's step.
+    bool arrived() const { return arrived_; }
     const PlannedStep& planned() const { return steps_[segment_]; }
 
   private:

@@ -26,6 +26,8 @@ struct SlideTimeline {
     // Seconds after the slide's last animation at which the show moves on without a click (a transition's
     // automatic time, rehearsed timings); negative when it waits for a click.
     double autoAdvance = -1.0;
+    // Seconds the slide's entrance transition takes; its animations and its own time start after it.
+    double transition = 0.0;
 };
 
 }  // namespace slidora

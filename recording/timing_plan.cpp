@@ -101,7 +101,9 @@ TimingPlan BuildTimingPlan(const std::vector<SlideTimeline>& slides, int timingM
             // The show moves on by itself once the slide's animations are over: the last segment lasts
             // that long, without the margin that waits for a click.
             const double animations = lastHoldsSteps ? ParseSeconds(memo.back()) - timingMargin : 0.0;
-            memo.back() = FormatPlanSeconds(animations + slide.autoAdvance);
+            // Where no click came first, the slide's transition plays in this segment too.
+            const double transition = clicks == 0 ? slide.transition : 0.0;
+            memo.back() = FormatPlanSeconds(transition + animations + slide.autoAdvance);
             plan.steps.back().endsBySelf = true;
         }
     }

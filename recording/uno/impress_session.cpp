@@ -440,7 +440,8 @@ class ImpressSession final : public PresentationOffice {
         }
     }
 
-    // Whether the show plays a page and whether it moves on from it by itself, and when.
+    // Whether the show plays a page, how long its transition takes, and whether it moves on from it by
+    // itself, and when.
     static void ReadSlideShowing(const Reference<css::beans::XPropertySet>& page, SlideTimeline& timeline) {
         if (!page.is())
             return;
@@ -451,6 +452,13 @@ class ImpressSession final : public PresentationOffice {
         bool visible = true;
         if (has("Visible") && (page->getPropertyValue("Visible") >>= visible))
             timeline.hidden = !visible;
+        sal_Int16 transitionType = 0;
+        double transitionSeconds = 0.0;
+        if (has("TransitionType") && has("TransitionDuration") &&
+            (page->getPropertyValue("TransitionType") >>= transitionType) && transitionType != 0 &&
+            (page->getPropertyValue("TransitionDuration") >>= transitionSeconds) && transitionSeconds > 0) {
+            timeline.transition = transitionSeconds;
+        }
         sal_Int32 change = 0;  // 0 on click, 1 automatic, 2 effects automatic but the slide on click
         if (!has("Change") || !(page->getPropertyValue("Change") >>= change) || change != 1)
             return;

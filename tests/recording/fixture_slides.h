@@ -14,12 +14,12 @@ namespace slidora::test {
 // separated by '|', a slide's items by ';', an effect is trigger:duration:delay with the trigger one
 // of click, with, after, or shape (played when the slide's background shape is clicked: an interactive
 // sequence, outside the main sequence). An empty slide has no animation. Example: "|click:0.5:0;with:1.25:0".
-// Two more items set the slide itself: "hidden" leaves it out of the show, "auto:seconds" makes it move
-// on by itself that long after its animations. A leading "password:word#" stores the file with that
-// password. Every slide has its own background colour; effect k of a slide fades in a centred block of
-// its own colour over the middle of the slide, above the blocks of the effects before it. The item
-// "tone" gives the slide a sound of its own, played as the slide appears: a sine of kSlideToneHz lasting
-// kSlideToneSeconds, embedded in the file.
+// More items set the slide itself: "hidden" leaves it out of the show, "auto:seconds" makes it move on
+// by itself that long after its animations, "transition:seconds" brings it in with a fade that long. A
+// leading "password:word#" stores the file with that password. Every slide has its own background colour;
+// effect k of a slide fades in a centred block of its own colour over the middle of the slide, above the
+// blocks of the effects before it. The item "tone" gives the slide a sound of its own, played as the slide
+// appears: a sine of kSlideToneHz lasting kSlideToneSeconds, embedded in the file.
 constexpr int kTriggerShapeClick = 100;
 constexpr int kSlideToneHz = 1000;
 constexpr double kSlideToneSeconds = 1.0;
@@ -29,6 +29,7 @@ struct FixtureSlide {
     bool hidden = false;
     double autoAdvance = -1.0;
     bool tone = false;
+    double transition = 0.0;
 };
 
 // The password of a fixture text ("" for none) and the text without it.
@@ -66,6 +67,10 @@ inline std::vector<FixtureSlide> ParseFixture(const std::string& deck) {
             }
             if (effect == "tone") {
                 slide.tone = true;
+                continue;
+            }
+            if (effect.rfind("transition:", 0) == 0) {
+                slide.transition = std::stod(effect.substr(11));
                 continue;
             }
             const size_t c1 = effect.find(':');

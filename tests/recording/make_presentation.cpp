@@ -264,6 +264,11 @@ void Write(const Reference<XComponentContext>& ctx, const std::string& path, con
             // Played as the slide appears, with or without a visible transition.
             pageProps->setPropertyValue("Sound", Any(FileUrl(toneFile)));
         }
+        if (slides[i].transition > 0) {
+            pageProps->setPropertyValue("TransitionType", Any(TransitionType::FADE));
+            pageProps->setPropertyValue("TransitionSubtype", Any(TransitionSubType::CROSSFADE));
+            pageProps->setPropertyValue("TransitionDuration", Any(slides[i].transition));
+        }
         const auto background = AddRect(factory, page, 0, 0, width, height, slidora::test::SlideColor(i));
         std::vector<Reference<css::drawing::XShape>> shapes;
         for (size_t k = 0; k < slides[i].effects.size(); ++k) {

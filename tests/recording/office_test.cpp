@@ -39,6 +39,11 @@ const Fixture kFixtures[] = {
     // Written to .ppt and read back, the office's slide times grow by 2.4 %: the plan follows the file, as
     // the show does.
     {"showing", "auto:1|hidden;click:1:0|click:1:0;auto:2", {"1.000", "2", "3.000"}, {"1.024", "2", "3.048"}},
+    // A .ppt file keeps a transition's speed, not its time: 1.5 s comes back as 1 s.
+    {"entering",
+     "transition:1.5;auto:1|transition:1;click:1:0;auto:1",
+     {"2.500", "2", "2.000"},
+     {"2.024", "2", "2.024"}},
 };
 const char* const kFormats[] = {".pptx", ".ppt", ".odp"};
 

@@ -38,8 +38,9 @@ const char* const kWorked = "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0";
 const char* const kOneSlide = "";
 // Hidden slides first, between and last: the show plays slides 2 and 4 of the file.
 const char* const kHidden = "hidden||hidden||hidden";
-// Slides 1 and 3 move on by themselves; slide 1 is the first segment, which then lasts its own time.
-const char* const kAutomatic = "auto:1.5||auto:1|";
+// Slides 1 and 3 move on by themselves; slide 1 is the first segment, which then lasts its own time, and
+// slide 3's time starts after its transition.
+const char* const kAutomatic = "auto:1.5||transition:0.75;auto:1|";
 // Both, with click steps before an automatic advance and an effect that starts with the slide.
 const char* const kMixed = "auto:1|hidden;click:1:0|click:0.5:0;auto:1|with:0.5:0;click:0.5:0";
 const char* const kLocked = "password:secret#|";
@@ -328,6 +329,7 @@ struct ShownSegment {
     double seconds;
     size_t slide;
     uint32_t centre;
+    double transition = 0;  // the slide fades in over the frames of its first seconds
 };
 
 void ExpectSegmentsShow(const std::vector<std::string>& avi, const std::vector<ShownSegment>& expected) {
@@ -339,7 +341,8 @@ void ExpectSegmentsShow(const std::vector<std::string>& avi, const std::vector<S
         const Frames frames = SampleFrames(avi[i]);
         ASSERT_FALSE(frames.pictures.empty());
         const int y = frames.height / 2;
-        for (size_t f = 0; f < frames.pictures.size(); ++f) {
+        for (size_t f = static_cast<size_t>(expected[i].transition * 4 + 1); f < frames.pictures.size();
+             ++f) {
             const uint32_t edge = frames.Pixel(f, kEdgeX, y);
             EXPECT_TRUE(test::NearColor(edge, test::SlideColor(expected[i].slide), 40))
                 << "frame " << f << " shows " << test::ColorText(edge) << " at the edge";
@@ -371,7 +374,7 @@ TEST_F(RecordingTest, SegmentsFollowHiddenSlidesAndSlidesThatMoveOnByThemselves)
          4,
          {{1.5, 0, test::SlideColor(0)},
           {2, 1, test::SlideColor(1)},
-          {1, 2, test::SlideColor(2)},
+          {1.75, 2, test::SlideColor(2), 0.75},
           {2, 3, test::SlideColor(3)}}},
         {"mixed.pptx",
          4,

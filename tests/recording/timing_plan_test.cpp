@@ -21,7 +21,7 @@ struct PlanCase {
 std::vector<SlideTimeline> Timelines(const char* text) {
     std::vector<SlideTimeline> out;
     for (const auto& s : test::ParseFixture(text))
-        out.push_back({s.effects, s.hidden, s.autoAdvance});
+        out.push_back({s.effects, s.hidden, s.autoAdvance, s.transition});
     return out;
 }
 
@@ -88,6 +88,14 @@ TEST(TimingPlan, FollowsHiddenSlidesAndSlidesThatMoveOnByThemselves) {
          "0.0* 1.0"},
         {"the last slide moving on by itself", "|auto:2", {"2", "2.000"}, "0.0 1.0*"},
         {"hidden and moving on together", "auto:1|hidden|click:1:0", {"1.000", "2", "2.000"}, "0.0* 2.0 2.1"},
+        {"the transition comes before the slide's own time",
+         "transition:1.5;with:0.5:0;auto:1",
+         {"3.000"},
+         "0.0*"},
+        {"a transition before the first click changes nothing",
+         "transition:1;click:1:0;auto:1|transition:2|",
+         {"2", "2.000", "2", "2"},
+         "0.0 0.1* 1.0 2.0"},
     };
     for (const auto& c : cases) {
         const TimingPlan plan = BuildTimingPlan(Timelines(c.slides));
