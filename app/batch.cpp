@@ -131,15 +131,13 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
         std::fprintf(out, "Error: This build of Slidora cannot write disc images.\n");
         return 1;
     }
-    std::fprintf(out, "== Writing the disc image %s\n", iso.c_str());
-    std::fflush(out);
+    // Through the window's status lines, so that the progress lines follow the image too.
+    form.reportStatus("Writing the disc image " + iso);
     std::string message;
     bool written = false;
     try {
-        written = writeImage(form.settings().WorkDir + "dvd", iso, message, [out](const std::string& line) {
-            std::fprintf(out, "== %s\n", line.c_str());
-            std::fflush(out);
-        });
+        written = writeImage(form.settings().WorkDir + "dvd", iso, message,
+                             [&form](const std::string& line) { form.reportStatus(line); });
     } catch (const std::exception& failure) {
         message = failure.what();
     }
@@ -148,7 +146,7 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
                      message.empty() ? "The disc image was not written." : message.c_str());
         return 1;
     }
-    std::fprintf(out, "== Disc image written: %s\n", iso.c_str());
+    form.reportStatus("Disc image written: " + iso);
     return 0;
 }
 

@@ -21,10 +21,12 @@ void BatchProgress::status(const std::string& text) {
         segments_ = n;
         step_ = "converting";
         percent_ = 0;
-        emit();
+        printIfChanged();
     } else if (text == "Authoring the DVD") {
         enter("authoring", 0);
     } else if (StartsWith(text, "DVD created in ")) {
+        made_ = true;
+        total_ = 100;
         enter("authoring", 100);
     } else if (StartsWith(text, "Writing the disc image ")) {
         enter("image", 0);
@@ -38,14 +40,17 @@ void BatchProgress::status(const std::string& text) {
 void BatchProgress::segmentPercent(int percent) {
     if (step_ == "converting") {
         percent_ = std::clamp(percent, 0, 100);
-        emit();
+        printIfChanged();
     }
 }
 
 void BatchProgress::totalProgress(int step, int max) {
+    if (made_) {
+        return;
+    }
     total_ = max > 0 ? std::clamp(step * 100 / max, 0, 100) : 0;
     if (!step_.empty()) {
-        emit();
+        printIfChanged();
     }
 }
 
@@ -55,10 +60,10 @@ void BatchProgress::enter(const std::string& step, int percent) {
     }
     step_ = step;
     percent_ = percent;
-    emit();
+    printIfChanged();
 }
 
-void BatchProgress::emit() {
+void BatchProgress::printIfChanged() {
     const std::string line = "progress: step=" + step_ + " segment=" + std::to_string(segment_) + "/" +
                              std::to_string(segments_) + " percent=" + std::to_string(percent_) +
                              " total=" + std::to_string(total_);

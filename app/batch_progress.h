@@ -23,7 +23,7 @@ class BatchProgress {
 
   private:
     void enter(const std::string& step, int percent);
-    void emit();
+    void printIfChanged();
 
     Print print_;
     std::string step_;
@@ -31,6 +31,7 @@ class BatchProgress {
     int segments_ = 0;
     int percent_ = -1;
     int total_ = 0;
+    bool made_ = false;  // the DVD tree is made: the window clearing its bars afterwards is no progress
     std::string last_;
 };
 

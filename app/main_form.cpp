@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include "app_paths.h"
+#include "batch_progress.h"
 #include "help_file.h"
 #include "settings_store.h"
 #include "translations.h"
@@ -301,6 +302,13 @@ JobResult TmainForm::runJob() {
 
 void TmainForm::setBatchOutput(std::FILE* out) {
     batchOut_ = out;
+    batchProgress_.reset();
+    if (out != nullptr) {
+        batchProgress_ = std::make_unique<BatchProgress>([out](const std::string& line) {
+            std::fprintf(out, "%s\n", line.c_str());
+            std::fflush(out);
+        });
+    }
 }
 void TmainForm::setPresentationText(const std::string& text) {
     Edit4->setText(Q(text));
@@ -386,12 +394,18 @@ void TmainForm::showPreview(const QImage& frame) {
 
 void TmainForm::setSegmentPercent(int percent) {
     ProgressBar1->setValue(std::clamp(percent, 0, 100));
+    if (batchProgress_) {
+        batchProgress_->segmentPercent(percent);
+    }
 }
 
 void TmainForm::setTotalProgress(int step, int max) {
     // A zero range would turn the bar into a busy indicator.
     ProgressBar2->setRange(0, std::max(max, 1));
     ProgressBar2->setValue(std::clamp(step, 0, std::max(max, 1)));
+    if (batchProgress_) {
+        batchProgress_->totalProgress(step, max);
+    }
 }
 
 void TmainForm::setBusyCursor(bool busy) {
@@ -426,6 +440,7 @@ void TmainForm::reportStatus(const std::string& text) {
     lastStatusPrinted_ = now;
     std::fprintf(batchOut_, "== %s\n", text.c_str());
     std::fflush(batchOut_);
+    batchProgress_->status(text);
 }
 
 }  // namespace slidora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace slidora {
 
+class BatchProgress;
 class SettingsStore;
 class Translations;
 
@@ -100,6 +102,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     JobEnvironment environment_;
     JobData data_;
     std::FILE* batchOut_ = nullptr;
+    std::unique_ptr<BatchProgress> batchProgress_;  // batch: the progress lines beside the status lines
     int batchMessages_ = 0;
     std::string batchBurnAnswer_ = "Cancel";
     std::string lastStatusWord_;    // batch: first word of the last printed status line

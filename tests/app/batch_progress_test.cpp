@@ -25,6 +25,7 @@ TEST(BatchProgressTest, FollowsAJobThroughItsStepsAndPrintsOnlyChanges) {
     progress.status("Authoring the DVD");
     progress.segmentPercent(40);  // the menu still's conversion is part of authoring
     progress.status("DVD created in /home/me/.local/share/quillmark/slidora/dvd");
+    progress.totalProgress(0, 1);  // the window clears its bars at the end of the job
     progress.status("Writing the disc image /home/me/talk.iso");
     progress.status("Writing image: 37%");
     progress.status("Disc image written: /home/me/talk.iso");
@@ -37,10 +38,10 @@ TEST(BatchProgressTest, FollowsAJobThroughItsStepsAndPrintsOnlyChanges) {
         "progress: step=converting segment=1/2 percent=100 total=16",
         "progress: step=converting segment=2/2 percent=0 total=16",
         "progress: step=authoring segment=0/0 percent=0 total=16",
-        "progress: step=authoring segment=0/0 percent=100 total=16",
-        "progress: step=image segment=0/0 percent=0 total=16",
-        "progress: step=image segment=0/0 percent=37 total=16",
-        "progress: step=image segment=0/0 percent=100 total=16",
+        "progress: step=authoring segment=0/0 percent=100 total=100",
+        "progress: step=image segment=0/0 percent=0 total=100",
+        "progress: step=image segment=0/0 percent=37 total=100",
+        "progress: step=image segment=0/0 percent=100 total=100",
     };
     EXPECT_EQ(lines, expected);
 }

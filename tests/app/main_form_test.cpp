@@ -391,7 +391,8 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
          true,
          0,
          {"== Converting segment 1 of 2", "== Converting segment 2 of 2", "log| INFO: Scanning ", "log| \n",
-          "Question: SLIDORA will start to burn DVD. -> Cancel"}},
+          "Question: SLIDORA will start to burn DVD. -> Cancel", "progress: step=recording ",
+          "progress: step=converting segment=2/2 ", "progress: step=authoring segment=0/0 percent=100 "}},
         {"missing file",
          temp.str("absent.pptx"),
          "",
@@ -403,7 +404,8 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
          "out.iso",
          true,
          0,
-         {"-> Cancel (the disc image is written instead)", "== Disc image written: "}},
+         {"-> Cancel (the disc image is written instead)",
+          "== Disc image written: ", "progress: step=image segment=0/0 percent=100 "}},
         {"image failed", presentation, "out.iso", false, 1, {"Error: no space left"}},
     };
     for (const auto& c : cases) {

@@ -212,7 +212,9 @@ TEST_F(InstalledPackage, ProgramConvertsItsDemoToADvdFolderAndAnImage) {
     const std::string iso = folder_->file("slidora-demo.iso");
     for (const std::string& printed :
          {std::string("== Recording ") + Root() + "/usr/lib/slidora/examples/demo.pptx",
-          std::string("== Converting segment 3 of 3"), "== Disc image written: " + iso}) {
+          std::string("== Converting segment 3 of 3"), "== Disc image written: " + iso,
+          std::string("progress: step=converting segment=3/3 percent=100 "),
+          std::string("progress: step=image segment=0/0 percent=100 total=100")}) {
         EXPECT_NE(demo.output.find(printed), std::string::npos) << printed << "\n" << demo.output;
     }
     EXPECT_TRUE(fs::is_regular_file(data + "/quillmark/slidora/dvd/VIDEO_TS/VIDEO_TS.IFO"));
