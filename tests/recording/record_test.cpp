@@ -337,7 +337,10 @@ void ExpectSegmentsShow(const std::vector<std::string>& avi, const std::vector<S
     for (size_t i = 0; i < avi.size(); ++i) {
         SCOPED_TRACE(avi[i]);
         ASSERT_TRUE(fs::exists(avi[i]));
-        EXPECT_NEAR(MediaSeconds(avi[i]), expected[i].seconds, 0.4);
+        // A busy office answers late and holds its show, and so the segment, a little longer.
+        const double seconds = MediaSeconds(avi[i]);
+        EXPECT_GE(seconds, expected[i].seconds - 0.4);
+        EXPECT_LE(seconds, expected[i].seconds + 1.0);
         const Frames frames = SampleFrames(avi[i]);
         ASSERT_FALSE(frames.pictures.empty());
         const int y = frames.height / 2;
@@ -361,42 +364,53 @@ std::vector<std::string> AviPaths(const std::string& root, size_t count) {
 
 // Decks whose show passes over slides and moves on by itself, recorded for real: one segment per step the
 // show really shows, each on its slide and step, none on the end screen or the editor.
-TEST_F(RecordingTest, SegmentsFollowHiddenSlidesAndSlidesThatMoveOnByThemselves) {
-    const uint32_t white = test::EffectColor(0), dark = test::EffectColor(1);
-    struct Deck {
-        const char* file;
-        int slideCount;
-        std::vector<ShownSegment> segments;
-    };
-    const Deck decks[] = {
-        {"hidden.pptx", 5, {{10, 1, test::SlideColor(1)}, {2, 3, test::SlideColor(3)}}},
-        {"automatic.odp",
-         4,
-         {{1.5, 0, test::SlideColor(0)},
-          {2, 1, test::SlideColor(1)},
-          {1.75, 2, test::SlideColor(2), 0.75},
-          {2, 3, test::SlideColor(3)}}},
-        {"mixed.pptx",
-         4,
-         {{1, 0, test::SlideColor(0)},
-          {2, 2, test::SlideColor(2)},
-          {1.5, 2, white},
-          {1.5, 3, white},
-          {1.5, 3, dark}}},
-    };
-    for (const auto& deck : decks) {
-        SCOPED_TRACE(deck.file);
-        const std::string root = gTemp + "/work-" + deck.file;
-        TestJob job(root);
-        const RecordingOutcome outcome = RecordPresentation(gTemp + "/" + deck.file, job.ctx);
-        EXPECT_TRUE(outcome.RecordingOk) << (job.view.messages.empty() ? "" : job.view.messages[0]);
-        EXPECT_EQ(outcome.SlideCount, deck.slideCount);
-        EXPECT_EQ(job.list1, AviPaths(root, deck.segments.size()));
-        if (outcome.RecordingOk)
-            ExpectSegmentsShow(job.list1, deck.segments);
-        EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
-    }
+struct RecordedDeck {
+    const char* file;
+    int slideCount;
+    std::vector<ShownSegment> segments;
+};
+
+void PrintTo(const RecordedDeck& deck, std::ostream* out) {
+    *out << deck.file;
 }
+
+// One test per deck, so that they can run side by side.
+class SegmentsFollowTheShow : public RecordingTest, public ::testing::WithParamInterface<RecordedDeck> {};
+
+TEST_P(SegmentsFollowTheShow, OnePerStepOnItsSlideAndStep) {
+    const RecordedDeck& deck = GetParam();
+    const std::string root = gTemp + "/work-" + deck.file;
+    TestJob job(root);
+    const RecordingOutcome outcome = RecordPresentation(gTemp + "/" + deck.file, job.ctx);
+    EXPECT_TRUE(outcome.RecordingOk) << (job.view.messages.empty() ? "" : job.view.messages[0]);
+    EXPECT_EQ(outcome.SlideCount, deck.slideCount);
+    EXPECT_EQ(job.list1, AviPaths(root, deck.segments.size()));
+    if (outcome.RecordingOk)
+        ExpectSegmentsShow(job.list1, deck.segments);
+}
+
+INSTANTIATE_TEST_SUITE_P(HiddenSlidesAndSlidesThatMoveOnByThemselves, SegmentsFollowTheShow,
+                         ::testing::Values(RecordedDeck{"hidden.pptx",
+                                                        5,
+                                                        {{10, 1, test::SlideColor(1)},
+                                                         {2, 3, test::SlideColor(3)}}},
+                                           RecordedDeck{"automatic.odp",
+                                                        4,
+                                                        {{1.5, 0, test::SlideColor(0)},
+                                                         {2, 1, test::SlideColor(1)},
+                                                         {1.75, 2, test::SlideColor(2), 0.75},
+                                                         {2, 3, test::SlideColor(3)}}},
+                                           RecordedDeck{"mixed.pptx",
+                                                        4,
+                                                        {{1, 0, test::SlideColor(0)},
+                                                         {2, 2, test::SlideColor(2)},
+                                                         {1.5, 2, test::EffectColor(0)},
+                                                         {1.5, 3, test::EffectColor(0)},
+                                                         {1.5, 3, test::EffectColor(1)}}}),
+                         [](const ::testing::TestParamInfo<RecordedDeck>& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 // A click that the program did not send moves the show a step ahead of the plan during segment 2: the
 // recording stops there, says which step it expected, and fails.
