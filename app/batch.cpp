@@ -1,5 +1,7 @@
 #include "batch.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -13,9 +15,8 @@
 namespace slidora {
 
 const char* const kBatchUsage =
-    "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE "
-    "[--overwrite]]\n"
-    "               [--work-dir DIR]]\n"
+    "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]\n"
+    "               [--iso FILE [--overwrite]] [--work-dir DIR]]\n"
     "Without arguments the main window opens. With --convert the job runs at once, prints its progress\n"
     "and the authoring log, answers the burn question with Cancel or writes the disc image to FILE,\n"
     "and exits with 0 on success. An existing FILE is replaced only with --overwrite. --work-dir keeps\n"
@@ -33,8 +34,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             options.overwrite = true;
             continue;
         }
-        if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--iso" &&
-            name != "--work-dir") {
+        if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--disc" &&
+            name != "--iso" && name != "--work-dir") {
             throw std::invalid_argument("Unknown argument: " + name);
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -59,6 +60,11 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             options.aspect = value;
         } else if (name == "--work-dir") {
             options.workDir = value;
+        } else if (name == "--disc") {
+            if (value != "dvd5" && value != "dvd9") {
+                throw std::invalid_argument("--disc must be dvd5 or dvd9, not " + value);
+            }
+            options.disc = value;
         } else {
             options.isoFile = value;
         }
@@ -71,6 +77,52 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
     }
     return options;
 }
+
+namespace {
+
+// Bytes of the regular files under a folder; what cannot be read counts nothing.
+std::uintmax_t FolderBytes(const std::string& folder) {
+    std::uintmax_t bytes = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError) && !it->is_symlink(sizeError)) {
+            const std::uintmax_t size = it->file_size(sizeError);
+            bytes += sizeError ? 0 : size;
+        }
+    }
+    return bytes;
+}
+
+// Printed however the batch job ends: what the work folder holds now and the program's peak memory.
+class JobFigures {
+  public:
+    JobFigures(const TmainForm& form, std::FILE* out) : form_(form), out_(out) {}
+    ~JobFigures() {
+        try {
+            const std::string root = form_.settings().WorkRoot;
+            if (!root.empty()) {
+                std::fprintf(out_, "== Work folder: %.1f MB in %s\n", FolderBytes(root) / 1e6, root.c_str());
+            }
+            rusage usage{};
+            if (getrusage(RUSAGE_SELF, &usage) == 0) {
+                std::fprintf(out_, "== Peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+            }
+            std::fflush(out_);
+        } catch (...) {
+        }
+    }
+    JobFigures(const JobFigures&) = delete;
+    JobFigures& operator=(const JobFigures&) = delete;
+
+  private:
+    const TmainForm& form_;
+    std::FILE* out_;
+};
+
+}  // namespace
 
 int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out) {
     form.setBatchOutput(out);
@@ -104,6 +156,8 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     form.setPresentationText(presentation);
     form.setModeText(options.mode);
     form.setAspectText(options.aspect);
+    form.setDisc(options.disc);
+    const JobFigures figures(form, out);
     form.data().Memo2.setLineListener([out](const std::string& line) {
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);

@@ -10,15 +10,16 @@ namespace slidora {
 
 class TmainForm;
 
-// slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--iso FILE [--overwrite]]
-//        [--work-dir DIR]
+// slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]
+//        [--iso FILE [--overwrite]] [--work-dir DIR]
 struct BatchOptions {
     std::string presentation;
     std::string mode = "NTSC";
     std::string aspect = "4:3";
-    std::string isoFile;     // empty: the burn question is answered with Cancel
-    bool overwrite = false;  // an existing isoFile may be replaced
-    std::string workDir;     // empty: the user's data folder holds the work tree
+    std::string isoFile;        // empty: the burn question is answered with Cancel
+    bool overwrite = false;     // an existing isoFile may be replaced
+    std::string workDir;        // empty: the user's data folder holds the work tree
+    std::string disc = "dvd5";  // the disc the DVD must fit
 };
 
 extern const char* const kBatchUsage;

@@ -104,6 +104,13 @@ JobResult ConvertJob::run() {
     data_.Memo2.clear();
     data_.ImageEnMView2.clear();
 
+    settings_.VideoBitRate = 0;
+    context_.beforeRecording = {};
+    if (stages_.beforeRecording) {
+        context_.beforeRecording = [this](const std::vector<double>& segmentSeconds) {
+            return stages_.beforeRecording(segmentSeconds, context_);
+        };
+    }
     window_.reportStatus("Recording " + presentation);
     const RecordingOutcome outcome = stages_.record(presentation, context_);
     settings_.ProgressTotal = outcome.SlideCount + 10;

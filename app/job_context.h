@@ -43,6 +43,9 @@ struct JobContext {
     std::vector<SlideEntry>& ImageEnMView2;  // the slide list
     QImage& ImageEnView1;                    // the menu picture handed to ConvertMenuStill
     JobView& view;
+    // Called by the recording stage once the plan is known and before anything is recorded, with each
+    // planned segment's length in seconds. A non-empty answer refuses the recording with that message.
+    std::function<std::string(const std::vector<double>& segmentSeconds)> beforeRecording = {};
 };
 
 struct RecordingOutcome {
@@ -52,6 +55,8 @@ struct RecordingOutcome {
 
 // The stages the job drives. An empty slot is a stage this build lacks; the job then ends with a message.
 struct JobStages {
+    // The check before recording (see JobContext::beforeRecording); may set settings for later stages.
+    std::function<std::string(const std::vector<double>& segmentSeconds, JobContext&)> beforeRecording;
     // Opens the recording window modally on the presentation; fills ListBox1/ListBox2.
     std::function<RecordingOutcome(const std::string& presentationFile, JobContext&)> record;
     // Converts segment i (line i of ListBox1 into line i of ListBox2).

@@ -20,6 +20,7 @@ struct JobSettings {
     std::string LanguageCode;   // "", "fr", "sp" or "de"
     std::string MenuVideoFile;  // output of the menu-video conversion
     int VideoBitRate = 0;       // average video bits per second of the segments; 0: the converter's own
+    std::string Disc = "dvd5";  // the disc the DVD must fit: "dvd5" (single layer) or "dvd9"
     bool MenuStillPending = false;
 };
 

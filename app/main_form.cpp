@@ -169,6 +169,8 @@ void TmainForm::FormCreate() {
         environment_.showTaskbar(true);  // a recording that was cut short may have left it hidden
     }
     settings_.LanguageCode = store_.ReadSetting("Language");
+    // The disc the DVD must fit: a dual layer only when the user's settings ask for it.
+    settings_.Disc = store_.ReadSetting("Disc") == "dvd9" ? "dvd9" : "dvd5";
     translations_.select(settings_.LanguageCode);
     retranslate();
     try {

@@ -44,6 +44,8 @@ class TmainForm : public QMainWindow, public JobWindow {
     void setPresentationText(const std::string& text);
     void setModeText(const std::string& text);
     void setAspectText(const std::string& text);
+    // "dvd5" or "dvd9"; the saved setting "Disc" (default "dvd5") until batch mode says otherwise.
+    void setDisc(const std::string& disc) { settings_.Disc = disc; }
 
     // Runs the Convert job; its errors reach the caller (the button shows them in a message box).
     JobResult runJob();

@@ -7,6 +7,7 @@
 #include "conversion.h"
 #endif
 #ifdef SLIDORA_HAVE_AUTHORING
+#include "disc_size.h"
 #include "run_authoring.h"
 #endif
 #ifdef SLIDORA_HAVE_BURNING
@@ -26,6 +27,9 @@ JobStages MakeJobStages() {
     stages.convertSegment = [](int i, JobContext& context) { ConvertSegment(i, context); };
 #endif
 #ifdef SLIDORA_HAVE_AUTHORING
+    stages.beforeRecording = [](const std::vector<double>& segmentSeconds, JobContext& context) {
+        return CheckDiscBeforeRecording(segmentSeconds, context);
+    };
     stages.runAuthoring = [](JobContext& context) { RunAuthoring(context); };
 #endif
 #ifdef SLIDORA_HAVE_BURNING

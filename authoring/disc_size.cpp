@@ -7,6 +7,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "authoring_log.h"
 #include "disc_layout.h"
 #include "translations.h"
 #include "tvc.h"
@@ -146,6 +147,17 @@ DiscPlan PlanDisc(const std::vector<double>& segmentSeconds, DiscKind disc) {
                        .arg(QString::fromStdString(Gigabytes(DiscCapacityBytes(disc))))
                        .toStdString();
     return plan;
+}
+
+std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobContext& ctx) {
+    const DiscPlan plan = PlanDisc(segmentSeconds, ParseDiscKind(ctx.settings.Disc).value_or(DiscKind::Dvd5));
+    if (!plan.fits)
+        return plan.refusal;
+    ctx.settings.VideoBitRate = plan.videoBitRate;
+    const std::string line = DiscPlanLine(plan);
+    ctx.view.reportStatus(line);
+    ctx.Memo2.append(line);
+    return "";
 }
 
 std::string DiscPlanLine(const DiscPlan& plan) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "job_context.h"
+
 namespace slidora {
 
 enum class DiscKind { Dvd5, Dvd9 };
@@ -45,6 +47,11 @@ struct DiscPlan {
 // the figures when not even the floor fits, when a segment is too long for a DVD menu (one menu VOB) at
 // the floor, or when the show has more segments than the menus can take.
 DiscPlan PlanDisc(const std::vector<double>& segmentSeconds, DiscKind disc);
+
+// The check before recording: plans the disc named by ctx.settings.Disc ("dvd9" or else a single layer)
+// for the planned segments and, when it fits, sets ctx.settings.VideoBitRate and logs the plan (authoring
+// log and status) and returns ""; otherwise returns the refusal.
+std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobContext& ctx);
 
 // The log line of a plan that fits, e.g. "Video bit rate 4.4 Mbit/s: the DVD takes at most 4.61 GB of
 // 4.70 GB (dvd5)".

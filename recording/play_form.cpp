@@ -111,6 +111,15 @@ void TplayForm::enterTimerTimer() {
             throw std::runtime_error(SlideCount > 0 ? kEverySlideHidden
                                                     : "The presentation has no slides to record.");
         }
+        if (ctx_.beforeRecording) {
+            std::vector<double> seconds;
+            seconds.reserve(size_t(ClickMemo.size()));
+            for (const auto& entry : plan.ClickMemo)
+                seconds.push_back(EntryMilliseconds(entry) / 1000.0);
+            const std::string refusal = ctx_.beforeRecording(seconds);
+            if (!refusal.empty())
+                throw std::runtime_error(refusal);
+        }
         watch_ = std::make_unique<ShowWatch>(plan.steps);
         office_->startShow();
         // The show window is the office's own; recording before it is up would record our black panel.

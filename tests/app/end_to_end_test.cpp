@@ -132,7 +132,8 @@ TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {
     EXPECT_NE(out.find("second=0"), std::string::npos) << out;  // grep found the refusal
     for (const std::string& printed : std::vector<std::string>{
              "== Converting segment 2 of 2", "log| INFO: Scanning ",
-             "Question: SLIDORA will start to burn DVD.", "== Disc image written: " + temp.str("out.iso")}) {
+             "Question: SLIDORA will start to burn DVD.", "== Disc image written: " + temp.str("out.iso"),
+             "log| Video bit rate 6.0 Mbit/s", "== Work folder: ", "== Peak memory: "}) {
         EXPECT_NE(out.find(printed), std::string::npos) << printed << "\n" << out;
     }
 

@@ -461,6 +461,8 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     auto side = ParseBatchArguments({"--work-dir", "/w", "--overwrite", "--convert", "a.ppt", "--iso", "x.iso"});
     EXPECT_TRUE(side->overwrite);
     EXPECT_EQ(side->workDir, "/w");
+    EXPECT_EQ(defaults->disc, "dvd5");
+    EXPECT_EQ(ParseBatchArguments({"--convert", "a.ppt", "--disc", "dvd9"})->disc, "dvd9");
 
     const std::vector<std::vector<std::string>> refused = {
         {"talk.ppt"},
@@ -470,6 +472,8 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
         {"--convert", "a", "--mode", "SECAM"},
         {"--convert", "a", "--aspect", "4/3"},
         {"--convert", "a", "--iso"},
+        {"--convert", "a", "--disc", "dvd10"},
+        {"--convert", "a", "--disc", "DVD9"},
         {"--convert", "a", "--verbose"},
         {"--convert", "a", "--overwrite"},
         {"--convert", "a", "--work-dir"},

@@ -85,6 +85,40 @@ TEST(DiscPlan, RefusesWithTheFigures) {
     EXPECT_TRUE(PlanDisc(Show(kMaxDeckSlides, 1), DiscKind::Dvd5).fits);
 }
 
+// The check the recording stage calls once the plan is known: it sets the rate the conversion uses and
+// logs it, or refuses before anything is recorded.
+TEST(DiscPlan, CheckBeforeRecordingSetsTheRateOrRefuses) {
+    TempFolder root("check");
+    struct Case {
+        const char* disc;
+        std::vector<double> segments;
+        bool refused;
+        bool lowered;
+    } cases[] = {{"dvd5", Show(26, 300), false, true},
+                 {"dvd9", Show(26, 300), false, false},
+                 {"dvd5", Show(48, 300), true, false},
+                 {"", Show(48, 300), true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc);
+        Job job(root.path(), test::ProgramFolder());
+        job.settings.Disc = c.disc;
+        const std::string refusal = CheckDiscBeforeRecording(c.segments, job.ctx);
+        EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
+        if (c.refused) {
+            EXPECT_EQ(job.settings.VideoBitRate, 0);
+            EXPECT_EQ(job.Memo2.count(), 0u);
+            continue;
+        }
+        EXPECT_EQ(job.settings.VideoBitRate < TVC_DVD_VIDEO_RATE_DEFAULT, c.lowered);
+        ASSERT_GE(job.Memo2.count(), 1u);  // one entry, wrapped as the log wraps long lines
+        const std::string line = job.Memo2.lines().front();
+        EXPECT_EQ(
+            line.rfind("Video bit rate " + std::to_string(job.settings.VideoBitRate / 1000000) + ".", 0), 0u)
+            << line;
+        EXPECT_TRUE(job.view.saidLineStarting("Video bit rate "));
+    }
+}
+
 TEST(DiscPlan, DiscKindsReadAndCapacities) {
     EXPECT_EQ(ParseDiscKind("dvd5"), DiscKind::Dvd5);
     EXPECT_EQ(ParseDiscKind("DVD9"), DiscKind::Dvd9);
