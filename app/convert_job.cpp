@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "job_rules.h"
+#include "room_check.h"
 #include "translations.h"
 #include "work_folders.h"
 #include "work_root_lock.h"
@@ -105,12 +106,16 @@ JobResult ConvertJob::run() {
     data_.ImageEnMView2.clear();
 
     settings_.VideoBitRate = 0;
-    context_.beforeRecording = {};
-    if (stages_.beforeRecording) {
-        context_.beforeRecording = [this](const std::vector<double>& segmentSeconds) {
-            return stages_.beforeRecording(segmentSeconds, context_);
-        };
-    }
+    // Checked once the plan's length is known, before the first segment records: room in the work
+    // folder first, then what the stages check.
+    context_.beforeRecording = [this](const std::vector<double>& segmentSeconds) {
+        std::vector<int> milliseconds;
+        for (double seconds : segmentSeconds)
+            milliseconds.push_back(static_cast<int>(seconds * 1000));
+        if (std::string refusal = WorkFolderRefusal(settings_.WorkRoot, milliseconds); !refusal.empty())
+            return refusal;
+        return stages_.beforeRecording ? stages_.beforeRecording(segmentSeconds, context_) : std::string();
+    };
     window_.reportStatus("Recording " + presentation);
     const RecordingOutcome outcome = stages_.record(presentation, context_);
     settings_.ProgressTotal = outcome.SlideCount + 10;

@@ -187,5 +187,13 @@
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Der Arbeitsordner %1 wird von einem anderen Auftrag verwendet; geben Sie diesem mit --work-dir einen eigenen.</translation>
     </message>
+    <message>
+        <source>The work folder %1 cannot be written: %2.</source>
+        <translation>Der Arbeitsordner %1 ist nicht beschreibbar: %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
+        <translation>Nicht genug Platz in %1: der Auftrag braucht etwa %2 MB, %3 MB sind frei.</translation>
+    </message>
 </context>
 </TS>

@@ -187,5 +187,13 @@
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
     </message>
+    <message>
+        <source>The work folder %1 cannot be written: %2.</source>
+        <translation>Le dossier de travail %1 n'est pas accessible en écriture : %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
+        <translation>Pas assez de place dans %1 : la tâche a besoin d'environ %2 Mo, %3 Mo sont libres.</translation>
+    </message>
 </context>
 </TS>

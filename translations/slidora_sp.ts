@@ -187,5 +187,13 @@
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>La carpeta de trabajo %1 la usa otro trabajo; dé a este la suya con --work-dir.</translation>
     </message>
+    <message>
+        <source>The work folder %1 cannot be written: %2.</source>
+        <translation>No se puede escribir en la carpeta de trabajo %1: %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
+        <translation>No hay espacio suficiente en %1: el trabajo necesita unos %2 MB, hay %3 MB libres.</translation>
+    </message>
 </context>
 </TS>

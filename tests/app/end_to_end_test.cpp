@@ -1,5 +1,7 @@
 // The whole program in batch mode on a private display: a PowerPoint file made by LibreOffice from a
 // small flat presentation is recorded, converted, authored and written to a disc image.
+#include <sys/mount.h>
+
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
@@ -96,6 +98,26 @@ TEST(EndToEnd, OutputsThatWouldOverwriteAreRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(ReadFile(temp.path() / "talk.pptx") == original);
     EXPECT_EQ(ReadFile(temp.path() / "old.iso"), "last week's image");
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "data/quillmark/slidora"));
+}
+
+TEST(EndToEnd, AWorkFolderWithoutRoomIsRefusedBeforeRecordingWithTheFigures) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    const ToolEnvironment environment = ProgramEnvironment(server, temp);
+    MakePresentation(temp, environment);
+    std::filesystem::create_directories(temp.path() / "data");
+    if (mount("tmpfs", temp.str("data").c_str(), "tmpfs", 0, "size=6m") != 0)
+        GTEST_SKIP() << "no 6 MB file system can be mounted here";
+    const std::string out = RunConsoleTool(
+        std::string(kShellPrefix) + Slidora(temp, "--convert talk.pptx 2>/dev/null; echo \"exit=$?\""),
+        180000, environment);
+    umount2(temp.str("data").c_str(), MNT_DETACH);
+    EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+    EXPECT_NE(out.find("Not enough room in " + temp.str("data/quillmark/slidora") + ": the job needs about "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" MB are free."), std::string::npos) << out;
+    EXPECT_EQ(out.find("Converting segment"), std::string::npos) << out;
 }
 
 // A job ended by SIGTERM while it records leaves no office, profile or temporary file behind; the next

@@ -5,6 +5,7 @@
 
 #include "app_paths.h"
 #include "app_test_support.h"
+#include "room_check.h"
 
 namespace slidora {
 namespace {
@@ -125,6 +126,37 @@ TEST(WorkFolders, DeleteAndEmptyReportWhatTheyCouldNotDo) {
     EXPECT_TRUE(DeleteFolderTree(temp.str("alias") + "/"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(temp.str("alias"))));
     EXPECT_TRUE(fs::exists(temp.str("target/t.txt")));
+}
+
+TEST(WorkFolders, RoomIsCheckedAgainstThePlansLengthWithTheFigures) {
+    TempDir temp;
+    const std::vector<int> tenMinutes(10, 60000);
+    const std::uint64_t needed = EstimateWorkBytes(tenMinutes);
+    EXPECT_GT(needed, EstimateWorkBytes({60000}));
+    EXPECT_GT(EstimateWorkBytes({}), 6'000'000u);  // menus and pictures alone
+    struct Case {
+        const char* name;
+        std::uint64_t free;
+        std::string said;
+    } cases[] = {
+        {"room to spare", needed * 2, ""},
+        {"just enough", needed, ""},
+        {"one byte short", needed - 1,
+         "Not enough room in " + temp.str() + ": the job needs about " +
+             std::to_string((needed + 999999) / 1000000) + " MB, " + std::to_string((needed - 1) / 1000000) +
+             " MB are free."},
+        {"full", 0, "Not enough room in " + temp.str() + ": the job needs about "},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal =
+            WorkFolderRefusal(temp.str(), tenMinutes, [&](const std::string&) { return c.free; });
+        if (c.said.empty())
+            EXPECT_EQ(refusal, "") << c.name;
+        else
+            EXPECT_EQ(refusal.rfind(c.said, 0), 0u) << c.name << ": " << refusal;
+    }
+    EXPECT_EQ(WorkFolderRefusal(temp.str("missing"), tenMinutes, [](const std::string&) { return 0; }),
+              "The work folder " + temp.str("missing") + " cannot be written: No such file or directory.");
 }
 
 TEST(AppPaths, DataFolderFollowsXdgAndHome) {
