@@ -102,8 +102,9 @@ class JobFigures {
     JobFigures(const TmainForm& form, std::FILE* out) : form_(form), out_(out) {}
     ~JobFigures() {
         try {
-            const std::string root = form_.settings().WorkRoot;
-            if (!root.empty()) {
+            const std::optional<WorkTree>& tree = form_.data().workTree;
+            if (tree) {
+                const std::string& root = tree->root;
                 std::fprintf(out_, "== Work folder: %.1f MB in %s\n", FolderBytes(root) / 1e6, root.c_str());
             }
             rusage usage{};
@@ -158,7 +159,7 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     form.setAspectText(options.aspect);
     form.setDisc(options.disc);
     const JobFigures figures(form, out);
-    form.data().Memo2.setLineListener([out](const std::string& line) {
+    form.data().authoringLog.setLineListener([out](const std::string& line) {
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);
     });
@@ -190,7 +191,7 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     std::string message;
     bool written = false;
     try {
-        written = writeImage(form.settings().WorkDir + "dvd", iso, message,
+        written = writeImage(form.data().workTree->dvd, iso, message,
                              [&form](const std::string& line) { form.reportStatus(line); });
     } catch (const std::exception& failure) {
         message = failure.what();

@@ -19,11 +19,11 @@ namespace {
 // Puts Button3 and the bars back however the job ends.
 class RestoreWindow {
   public:
-    RestoreWindow(JobWindow& window, const JobSettings& settings) : window_(window), settings_(settings) {}
+    RestoreWindow(JobWindow& window, const JobProgress& progress) : window_(window), progress_(progress) {}
     ~RestoreWindow() {
         window_.setBusyCursor(false);
         window_.setConvertEnabled(true);
-        window_.setTotalProgress(0, settings_.ProgressTotal);
+        window_.setTotalProgress(0, progress_.total);
         window_.setSegmentPercent(0);
     }
     RestoreWindow(const RestoreWindow&) = delete;
@@ -31,7 +31,7 @@ class RestoreWindow {
 
   private:
     JobWindow& window_;
-    const JobSettings& settings_;
+    const JobProgress& progress_;
 };
 
 // The preview before each segment: the shipped picture, painted black over its whole area.
@@ -57,9 +57,7 @@ ConvertJob::ConvertJob(JobSettings& settings, JobData& data, JobWindow& window, 
       data_(data),
       window_(window),
       stages_(std::move(stages)),
-      environment_(std::move(environment)),
-      context_{settings_,           data_.ListBox1,     data_.ListBox2, data_.Memo2,
-               data_.ImageEnMView2, data_.ImageEnView1, window_} {}
+      environment_(std::move(environment)) {}
 
 JobResult ConvertJob::run() {
     if (!IsValidOutputRoot(window_.outputRootText())) {
@@ -90,37 +88,37 @@ JobResult ConvertJob::run() {
         window_.showMessage(WorkRootLockMessage(appData, failure));
         return JobResult::WorkFolderBusy;
     }
-    settings_.WorkRoot = appData + "/quillmark/slidora";
-    settings_.WorkDir = settings_.WorkRoot + "/";
-    window_.setOutputRootText(settings_.WorkRoot);
+    window_.setOutputRootText(WorkTree::Under(appData).root);
     settings_.ProgramFolder = environment_.programFolder();
-    PrepareWorkFolders(settings_, appData);
-    window_.setOutputRootText(settings_.WorkRoot);
+    const WorkTree& tree = data_.workTree.emplace(PrepareWorkFolders(appData));
+    window_.setOutputRootText(tree.root);
 
-    RestoreWindow restore(window_, settings_);
+    RestoreWindow restore(window_, data_.progress);
     window_.setConvertEnabled(false);
     window_.showPreviewPanel();
-    data_.ListBox1.clear();
-    data_.ListBox2.clear();
-    data_.Memo2.clear();
-    data_.ImageEnMView2.clear();
+    data_.recordedSegments.clear();
+    data_.authoringLog.clear();
+    data_.slides.clear();
 
-    settings_.VideoBitRate = 0;
+    settings_.video.VideoBitRate = 0;
     // Checked once the plan's length is known, before the first segment records: room in the work
     // folder first, then what the stages check.
-    context_.beforeRecording = [this](const std::vector<double>& segmentSeconds) {
+    const RecordingCheck beforeRecording = [this, &tree](const std::vector<double>& segmentSeconds) {
         std::vector<int> milliseconds;
         for (double seconds : segmentSeconds)
             milliseconds.push_back(static_cast<int>(seconds * 1000));
-        if (std::string refusal = WorkFolderRefusal(settings_.WorkRoot, milliseconds); !refusal.empty())
+        if (std::string refusal = WorkFolderRefusal(tree.root, milliseconds); !refusal.empty())
             return refusal;
-        return stages_.beforeRecording ? stages_.beforeRecording(segmentSeconds, context_) : std::string();
+        return stages_.beforeRecording
+                   ? stages_.beforeRecording(segmentSeconds, settings_, window_, data_.authoringLog)
+                   : std::string();
     };
     window_.reportStatus("Recording " + presentation);
-    const RecordingOutcome outcome = stages_.record(presentation, context_);
-    settings_.ProgressTotal = outcome.SlideCount + 10;
+    Recording recording = stages_.record(presentation, tree, window_, beforeRecording);
+    data_.recordedSegments = std::move(recording.segments);
+    data_.progress.total = recording.slideCount + 10;
     window_.processEvents();
-    if (!outcome.RecordingOk) {
+    if (!recording.ok) {
         window_.reportStatus("Recording failed");
         return JobResult::RecordingFailed;
     }
@@ -130,28 +128,29 @@ JobResult ConvertJob::run() {
     if (environment_.showTaskbar) {
         environment_.showTaskbar(true);
     }
-    settings_.ProgressStep = 1;
-    window_.setTotalProgress(settings_.ProgressStep, settings_.ProgressTotal);
+    data_.progress.step = 1;
+    data_.progress.show(window_);
     window_.processEvents();
 
-    const std::size_t segments = data_.ListBox1.size();
+    const std::size_t segments = data_.recordedSegments.size();
     for (std::size_t i = 0; i < segments; ++i) {
         window_.reportStatus("Converting segment " + std::to_string(i + 1) + " of " +
                              std::to_string(segments));
         window_.showPreview(BlankPreview(settings_.ProgramFolder));
-        stages_.convertSegment(static_cast<int>(i), context_);
+        stages_.convertSegment(data_.recordedSegments[i], settings_.video, window_);
         window_.setBusyCursor(false);
-        ++settings_.ProgressStep;
-        window_.setTotalProgress(settings_.ProgressStep, settings_.ProgressTotal);
+        data_.progress.advance(window_);
         window_.processEvents();
     }
 
     window_.reportStatus("Authoring the DVD");
-    stages_.runAuthoring(context_);
-    window_.setTotalProgress(settings_.ProgressTotal, settings_.ProgressTotal);
+    AuthoringJob authoring{
+        tree, settings_, data_.recordedSegments, window_, data_.progress, data_.authoringLog, data_.slides};
+    stages_.runAuthoring(authoring);
+    window_.setTotalProgress(data_.progress.total, data_.progress.total);
 
-    const std::string dvdFolder = settings_.WorkDir + "dvd";
-    if (!JobSucceeded(data_.Memo2, settings_.WorkDir)) {
+    const std::string& dvdFolder = tree.dvd;
+    if (!JobSucceeded(data_.authoringLog, tree)) {
         window_.reportStatus("DVD creation failed");
         window_.showMessage(Tr("DVD creation failed.").toStdString());
         return JobResult::Failed;
@@ -159,7 +158,7 @@ JobResult ConvertJob::run() {
     window_.reportStatus("DVD created in " + dvdFolder);
     if (window_.confirmBurn(Tr("SLIDORA will start to burn DVD.").toStdString())) {
         if (stages_.burn) {
-            stages_.burn(dvdFolder, context_);
+            stages_.burn(dvdFolder);
         } else {
             window_.showMessage(Tr("This build of Slidora cannot burn discs.").toStdString());
         }

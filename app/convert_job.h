@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <QImage>
-
 #include "authoring_log.h"
-#include "job_context.h"
+#include "job_progress.h"
+#include "job_settings.h"
+#include "job_view.h"
+#include "stage_values.h"
+#include "work_tree.h"
 
 namespace slidora {
 
@@ -26,13 +29,32 @@ class JobWindow : public JobView {
     virtual bool confirmBurn(const std::string& text) = 0;  // OK/Cancel box, true on OK
 };
 
-// The main window's hidden data controls.
+// What the last job made and is making.
 struct JobData {
-    std::vector<std::string> ListBox1;
-    std::vector<std::string> ListBox2;
-    AuthoringLog Memo2;
-    std::vector<SlideEntry> ImageEnMView2;
-    QImage ImageEnView1;
+    std::optional<WorkTree> workTree;  // from the first job's work-folder preparation on
+    std::vector<RecordedSegment> recordedSegments;
+    JobProgress progress;
+    AuthoringLog authoringLog;
+    std::vector<SlideEntry> slides;
+};
+
+// The stages the job drives. An empty slot is a stage this build lacks; the job then ends with a message.
+struct JobStages {
+    // The check before recording (see RecordingCheck); may set settings for later stages.
+    std::function<std::string(const std::vector<double>& segmentSeconds, JobSettings& settings, JobView& view,
+                              AuthoringLog& log)>
+        beforeRecording;
+    // Opens the recording window modally on the presentation and records it into the tree.
+    std::function<Recording(const std::string& presentationFile, const WorkTree& tree, JobView& view,
+                            const RecordingCheck& beforeRecording)>
+        record;
+    // Converts one recorded segment into its DVD file.
+    std::function<void(const RecordedSegment& segment, const VideoFormat& format, JobView& view)>
+        convertSegment;
+    // The authoring driver: slide list, menus, scripts, tool runs; leaves the tools' output in the log.
+    std::function<void(AuthoringJob& job)> runAuthoring;
+    // Opens the burner dialog on the DVD folder.
+    std::function<void(const std::string& dvdFolder)> burn;
 };
 
 // What the job takes from the system; tests put their own.
@@ -61,15 +83,12 @@ class ConvertJob {
 
     JobResult run();
 
-    JobContext& context() { return context_; }
-
   private:
     JobSettings& settings_;
     JobData& data_;
     JobWindow& window_;
     JobStages stages_;
     JobEnvironment environment_;
-    JobContext context_;
 };
 
 }  // namespace slidora

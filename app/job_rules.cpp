@@ -12,22 +12,23 @@ bool IsValidOutputRoot(const std::string& text) {
 }
 
 void ApplyModeAndAspect(JobSettings& settings, const std::string& mode, const std::string& aspect) {
+    VideoFormat& video = settings.video;
     if (mode == "NTSC") {
-        settings.TvStandard = "NTSC";
-        settings.FrameWidth = 720;
-        settings.FrameHeight = 480;
+        video.TvStandard = "NTSC";
+        video.FrameWidth = 720;
+        video.FrameHeight = 480;
     } else {
-        settings.TvStandard = "PAL";
-        settings.FrameWidth = 720;
-        settings.FrameHeight = 576;
+        video.TvStandard = "PAL";
+        video.FrameWidth = 720;
+        video.FrameHeight = 576;
     }
-    settings.AspectCode = aspect == "4:3" ? 2 : 3;
+    video.AspectCode = aspect == "4:3" ? 2 : 3;
 }
 
-bool JobSucceeded(const AuthoringLog& log, const std::string& workDir) {
+bool JobSucceeded(const AuthoringLog& log, const WorkTree& tree) {
     std::error_code error;
     return log.hasSuccessMarker() &&
-           std::filesystem::is_regular_file(workDir + "dvd/VIDEO_TS/VIDEO_TS.IFO", error);
+           std::filesystem::is_regular_file(tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", error);
 }
 
 }  // namespace slidora

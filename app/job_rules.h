@@ -3,6 +3,7 @@
 #include <string>
 
 #include "job_settings.h"
+#include "work_tree.h"
 
 namespace slidora {
 
@@ -17,6 +18,6 @@ void ApplyModeAndAspect(JobSettings& settings, const std::string& mode, const st
 
 // The job's verdict: the authoring tool's mark of a finished run in the log's last six display lines,
 // and the authored tree's video manager on disk (the mark alone also follows some failed runs).
-bool JobSucceeded(const AuthoringLog& log, const std::string& workDir);
+bool JobSucceeded(const AuthoringLog& log, const WorkTree& tree);
 
 }  // namespace slidora

@@ -174,9 +174,8 @@ void TmainForm::FormCreate() {
     translations_.select(settings_.LanguageCode);
     retranslate();
     try {
-        settings_.WorkRoot = environment_.appDataFolder();
-        settings_.WorkDir = settings_.WorkRoot + "/";
-        Edit3->setText(Q(settings_.WorkRoot + "/quillmark/slidora"));
+        dataFolder_ = environment_.appDataFolder();
+        Edit3->setText(Q(WorkTree::Under(dataFolder_).root));
     } catch (const std::exception& error) {
         showError(error.what());
     }
@@ -247,10 +246,13 @@ void TmainForm::Germany1Click() {
 }
 
 void TmainForm::Content1Click() {
+    // Before the first job the user's help lies in the data folder itself, afterwards in the work root.
+    const std::string folder = data_.workTree ? data_.workTree->root : dataFolder_;
+    const std::string workDir = folder.empty() ? "" : folder + "/";
     const std::string helpFile =
-        FindHelpFile(settings_.WorkDir, environment_.programFolder(), translations_.effectiveCode());
+        FindHelpFile(workDir, environment_.programFolder(), translations_.effectiveCode());
     if (helpFile.empty()) {
-        const std::string chm = settings_.WorkDir + "slidora.chm";
+        const std::string chm = workDir + "slidora.chm";
         showMessage(Tr("The help file %1 was not found.").arg(Q(chm)).toStdString());
         return;
     }

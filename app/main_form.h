@@ -53,6 +53,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     bool jobRunning() const { return jobRunning_; }
 
     JobData& data() { return data_; }
+    const JobData& data() const { return data_; }
     const JobSettings& settings() const { return settings_; }
 
     // JobWindow
@@ -103,6 +104,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     JobStages stages_;
     JobEnvironment environment_;
     JobData data_;
+    std::string dataFolder_;  // the user's application-data folder, as found at start-up
     std::FILE* batchOut_ = nullptr;
     std::unique_ptr<BatchProgress> batchProgress_;  // batch: the progress lines beside the status lines
     int batchMessages_ = 0;

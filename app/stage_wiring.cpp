@@ -12,6 +12,7 @@
 #endif
 #ifdef SLIDORA_HAVE_BURNING
 #include "open_burner.h"
+#include "settings_store.h"
 #endif
 
 namespace slidora {
@@ -19,21 +20,22 @@ namespace slidora {
 JobStages MakeJobStages() {
     JobStages stages;
 #ifdef SLIDORA_HAVE_RECORDING
-    stages.record = [](const std::string& file, JobContext& context) {
-        return RecordPresentation(file, context);
-    };
+    stages.record = RecordPresentation;
 #endif
 #ifdef SLIDORA_HAVE_CONVERSION
-    stages.convertSegment = [](int i, JobContext& context) { ConvertSegment(i, context); };
+    stages.convertSegment = ConvertSegment;
 #endif
 #ifdef SLIDORA_HAVE_AUTHORING
-    stages.beforeRecording = [](const std::vector<double>& segmentSeconds, JobContext& context) {
-        return CheckDiscBeforeRecording(segmentSeconds, context);
-    };
-    stages.runAuthoring = [](JobContext& context) { RunAuthoring(context); };
+    stages.beforeRecording = CheckDiscBeforeRecording;
+    stages.runAuthoring = [](AuthoringJob& job) { RunAuthoring(job); };
 #endif
 #ifdef SLIDORA_HAVE_BURNING
-    stages.burn = [](const std::string& dvdFolder, JobContext& context) { OpenBurner(dvdFolder, context); };
+    stages.burn = [](const std::string& dvdFolder) {
+        const SettingsStore settings(SettingsStore::DefaultFilePath());
+        OpenBurner(dvdFolder, BurnerOptions([&settings](const std::string& name) {
+                       return settings.ReadSetting(name);
+                   }));
+    };
 #endif
     return stages;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "batch.h"
-#include "job_context.h"
+#include "convert_job.h"
 
 namespace slidora {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,19 +56,19 @@ bool DeleteFolderTree(const std::string& path) {
     return fs::remove(folder, error);
 }
 
-void PrepareWorkFolders(JobSettings& settings, const std::string& appDataFolder) {
-    const std::string workRoot = appDataFolder + "/quillmark/slidora";
-    settings.WorkDir = workRoot + "/";
-    for (const char* name : kWorkSubFolders) {
+WorkTree PrepareWorkFolders(const std::string& appDataFolder) {
+    const WorkTree tree = WorkTree::Under(appDataFolder);
+    const std::vector<std::string> subFolders = tree.subFolders();
+    for (const std::string& folder : subFolders) {
         std::error_code error;
-        if (fs::exists(fs::symlink_status(settings.WorkDir + name, error))) {
-            DeleteFolderTree(settings.WorkDir + name);
+        if (fs::exists(fs::symlink_status(folder, error))) {
+            DeleteFolderTree(folder);
         }
     }
     {
         std::error_code error;
-        if (fs::exists(fs::symlink_status(workRoot, error))) {
-            DeleteFolderTree(workRoot);
+        if (fs::exists(fs::symlink_status(tree.root, error))) {
+            DeleteFolderTree(tree.root);
         }
     }
 
@@ -77,26 +78,19 @@ void PrepareWorkFolders(JobSettings& settings, const std::string& appDataFolder)
         fs::create_directories(appDataFolder, ignored);
     }
     // One level at a time, stopping at the first failure.
-    const std::string suffixes[] = {"/quillmark",
-                                    "/quillmark/slidora",
-                                    "/quillmark/slidora/avi",
-                                    "/quillmark/slidora/dvd",
-                                    "/quillmark/slidora/mpg",
-                                    "/quillmark/slidora/temp",
-                                    "/quillmark/slidora/temppic"};
+    std::vector<std::string> folders{fs::path(tree.root).parent_path().string(), tree.root};
+    folders.insert(folders.end(), subFolders.begin(), subFolders.end());
     bool first = true;
-    for (const auto& suffix : suffixes) {
-        const fs::path folder = appDataFolder + suffix;
+    for (const auto& folder : folders) {
         std::error_code error;
         if (!fs::is_directory(folder, error)) {
             if (!fs::create_directory(folder, error) || error) {
-                throw std::runtime_error("Cannot create " + appDataFolder + suffix + (first ? "/" : ""));
+                throw std::runtime_error("Cannot create " + folder + (first ? "/" : ""));
             }
         }
         first = false;
     }
-    settings.WorkRoot = workRoot;
-    settings.WorkDir = workRoot + "/";
+    return tree;
 }
 
 }  // namespace slidora

@@ -12,13 +12,21 @@
 #include "authoring_scripts.h"
 #include "console_tool.h"
 #include "disc_layout.h"
+#include "job_progress.h"
+#include "job_settings.h"
+#include "job_view.h"
 #include "menu_pictures.h"
 
 namespace slidora {
 namespace {
 
-std::string DvdFolder(const JobSettings& settings) {
-    return settings.WorkRoot + "/dvd";
+// The tools' scripts and command lines name files relative to the root with a trailing '/'.
+std::string ScriptFolder(const WorkTree& tree) {
+    return tree.root + "/";
+}
+
+void StepProgress(AuthoringJob& job) {
+    job.progress.advance(job.view);
 }
 
 // A file that is not there takes no room; the tools report it when they read it.
@@ -30,104 +38,99 @@ std::uint64_t FileBytes(const std::string& path) {
 
 }  // namespace
 
-void StepProgress(JobContext& ctx) {
-    ++ctx.settings.ProgressStep;
-    ctx.view.setTotalProgress(ctx.settings.ProgressStep, ctx.settings.ProgressTotal);
-}
-
-void WriteSubpictureScripts(JobContext& ctx) {
-    const std::string& w = ctx.settings.WorkDir;
-    const bool single = ctx.ImageEnMView2.size() == 1;
-    ctx.view.reportStatus("Creating cover menu data");
-    WriteTextFile(w + "spucover.xml", CoverSubpictureScript(w));
-    StepProgress(ctx);
-    ctx.view.reportStatus("Creating menu data");
-    WriteTextFile(w + "spuslide1.xml", SlideSubpictureScript(w, 1, single));
+void WriteSubpictureScripts(AuthoringJob& job) {
+    const std::string w = ScriptFolder(job.tree);
+    const bool single = job.slides.size() == 1;
+    job.view.reportStatus("Creating cover menu data");
+    WriteTextFile(job.tree.file("spucover.xml"), CoverSubpictureScript(w));
+    StepProgress(job);
+    job.view.reportStatus("Creating menu data");
+    WriteTextFile(job.tree.file("spuslide1.xml"), SlideSubpictureScript(w, 1, single));
     if (!single)
-        WriteTextFile(w + "spuslide2.xml", SlideSubpictureScript(w, 2, false));
-    StepProgress(ctx);
+        WriteTextFile(job.tree.file("spuslide2.xml"), SlideSubpictureScript(w, 2, false));
+    StepProgress(job);
 }
 
-void WriteAuthoringScript(JobContext& ctx) {
-    const JobSettings& s = ctx.settings;
+void WriteAuthoringScript(AuthoringJob& job) {
+    const VideoFormat& format = job.settings.video;
     std::vector<std::uint64_t> slideBytes;
-    slideBytes.reserve(ctx.ImageEnMView2.size());
-    for (const SlideEntry& slide : ctx.ImageEnMView2)
+    slideBytes.reserve(job.slides.size());
+    for (const SlideEntry& slide : job.slides)
         slideBytes.push_back(FileBytes(slide.caption));
-    WriteTextFile(
-        s.WorkDir + "dvd.xml",
-        AuthoringScript(s.WorkDir, DvdFolder(s), PlanTitleSets(slideBytes, FileBytes(s.WorkDir + "m0.mpg")),
-                        s.TvStandard, AspectText(s.AspectCode)));
+    WriteTextFile(job.tree.file("dvd.xml"),
+                  AuthoringScript(ScriptFolder(job.tree), job.tree.dvd,
+                                  PlanTitleSets(slideBytes, FileBytes(job.tree.file("m0.mpg"))),
+                                  format.TvStandard, AspectText(format.AspectCode)));
 }
 
-bool RunAuthoringTools(JobContext& ctx, const ShowMessageFn& showMessage) {
-    const std::string& w = ctx.settings.WorkDir;
+bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage) {
+    const std::string w = ScriptFolder(job.tree);
     // Checked first so that a missing work folder stops the run before anything is logged.
     if (::access(w.c_str(), X_OK) != 0)
         throw std::runtime_error("Cannot enter " + w + ": " + std::strerror(errno));
     // Both tools need the TV standard: dvdauthor refuses an empty video manager menu without it.
-    const ToolEnvironment environment{{"VIDEO_FORMAT", ctx.settings.TvStandard}};
+    const ToolEnvironment environment{{"VIDEO_FORMAT", job.settings.video.TvStandard}};
     // The tools run in the work folder, as their file names expect; the program's own current directory
     // stays where it is, since other parts of the program resolve relative paths against it.
     auto run = [&](const std::string& command) {
-        ctx.Memo2.append(RunConsoleTool(command, kNoTimeLimit, environment, w));
+        job.authoringLog.append(RunConsoleTool(command, kNoTimeLimit, environment, w));
     };
 
-    ctx.Memo2.append("cover ");
+    job.authoringLog.append("cover ");
     run(CoverCommand(w));
 
-    const auto& slides = ctx.ImageEnMView2;
-    ctx.Memo2.append("slide 1");
+    const auto& slides = job.slides;
+    job.authoringLog.append("slide 1");
     if (slides.empty()) {
         showMessage("Error");
         return false;
     }
     std::string command = SlideCommand(w, 1, slides[0].caption);
-    StepProgress(ctx);
-    ctx.Memo2.append(command);
+    StepProgress(job);
+    job.authoringLog.append(command);
     run(command);
-    ctx.view.processEvents();
+    job.view.processEvents();
 
     for (size_t k = 2; k <= slides.size(); ++k) {
-        ctx.Memo2.append("slide " + std::to_string(k));
+        job.authoringLog.append("slide " + std::to_string(k));
         command = SlideCommand(w, int(k), slides[k - 1].caption);
-        ctx.Memo2.append(command);
+        job.authoringLog.append(command);
         run(command);
-        ctx.view.processEvents();
-        StepProgress(ctx);
+        job.view.processEvents();
+        StepProgress(job);
     }
 
     command = AuthoringCommand(w);
-    ctx.Memo2.append("Authoring DVD...");
+    job.authoringLog.append("Authoring DVD...");
     run(command);
-    StepProgress(ctx);
-    ctx.Memo2.append("Completed");
+    StepProgress(job);
+    job.authoringLog.append("Completed");
     return true;
 }
 
-void RunAuthoring(JobContext& ctx, const AuthoringHooks& hooks) {
-    ctx.view.showAuthoringPanel();
-    const MenuLayout layout = PrepareMenuLayout(ctx.settings);
-    BuildSlideList(ctx, hooks.showMessage);  // an empty list stops the tool runs later
-    StepProgress(ctx);
-    DrawCoverHighlight(ctx, layout);
-    StepProgress(ctx);
-    DrawCoverSelect(ctx, layout);
-    StepProgress(ctx);
-    MakeMenuVideo(ctx, hooks.convertMenuStill);
-    StepProgress(ctx);
-    DrawSlideHighlights(ctx, layout);
-    StepProgress(ctx);
-    DrawSlideSelects(ctx, layout);
-    StepProgress(ctx);
-    StepProgress(ctx);
-    ctx.view.processEvents();
-    WriteSubpictureScripts(ctx);
-    ctx.view.processEvents();
-    WriteAuthoringScript(ctx);
-    ctx.view.processEvents();
-    StepProgress(ctx);
-    RunAuthoringTools(ctx, hooks.showMessage);
+void RunAuthoring(AuthoringJob& job, const AuthoringHooks& hooks) {
+    job.view.showAuthoringPanel();
+    const MenuLayout layout = PrepareMenuLayout(job.settings);
+    BuildSlideList(job, hooks.showMessage);  // an empty list stops the tool runs later
+    StepProgress(job);
+    DrawCoverHighlight(job, layout);
+    StepProgress(job);
+    DrawCoverSelect(job, layout);
+    StepProgress(job);
+    MakeMenuVideo(job, hooks.convertMenuStill);
+    StepProgress(job);
+    DrawSlideHighlights(job, layout);
+    StepProgress(job);
+    DrawSlideSelects(job, layout);
+    StepProgress(job);
+    StepProgress(job);
+    job.view.processEvents();
+    WriteSubpictureScripts(job);
+    job.view.processEvents();
+    WriteAuthoringScript(job);
+    job.view.processEvents();
+    StepProgress(job);
+    RunAuthoringTools(job, hooks.showMessage);
 }
 
 }  // namespace slidora

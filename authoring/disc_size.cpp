@@ -149,14 +149,15 @@ DiscPlan PlanDisc(const std::vector<double>& segmentSeconds, DiscKind disc) {
     return plan;
 }
 
-std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobContext& ctx) {
-    const DiscPlan plan = PlanDisc(segmentSeconds, ParseDiscKind(ctx.settings.Disc).value_or(DiscKind::Dvd5));
+std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobSettings& settings,
+                                     JobView& view, AuthoringLog& log) {
+    const DiscPlan plan = PlanDisc(segmentSeconds, ParseDiscKind(settings.Disc).value_or(DiscKind::Dvd5));
     if (!plan.fits)
         return plan.refusal;
-    ctx.settings.VideoBitRate = plan.videoBitRate;
+    settings.video.VideoBitRate = plan.videoBitRate;
     const std::string line = DiscPlanLine(plan);
-    ctx.view.reportStatus(line);
-    ctx.Memo2.append(line);
+    view.reportStatus(line);
+    log.append(line);
     return "";
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "job_context.h"
+#include "authoring_log.h"
+#include "job_settings.h"
+#include "job_view.h"
 
 namespace slidora {
 
@@ -48,10 +50,11 @@ struct DiscPlan {
 // the floor, or when the show has more segments than the menus can take.
 DiscPlan PlanDisc(const std::vector<double>& segmentSeconds, DiscKind disc);
 
-// The check before recording: plans the disc named by ctx.settings.Disc ("dvd9" or else a single layer)
-// for the planned segments and, when it fits, sets ctx.settings.VideoBitRate and logs the plan (authoring
-// log and status) and returns ""; otherwise returns the refusal.
-std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobContext& ctx);
+// The check before recording: plans the disc named by settings.Disc ("dvd9" or else a single layer) for
+// the planned segments and, when it fits, sets the video bit rate and logs the plan (authoring log and
+// status) and returns ""; otherwise returns the refusal.
+std::string CheckDiscBeforeRecording(const std::vector<double>& segmentSeconds, JobSettings& settings,
+                                     JobView& view, AuthoringLog& log);
 
 // The log line of a plan that fits, e.g. "Video bit rate 4.4 Mbit/s: the DVD takes at most 4.61 GB of
 // 4.70 GB (dvd5)".

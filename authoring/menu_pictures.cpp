@@ -42,33 +42,33 @@ struct Canvas {
     QPainter painter;
 };
 
-void DrawCover(JobContext& ctx, const MenuLayout& layout, const QColor& colour, const std::string& stem) {
-    ctx.view.reportStatus("Creating menu picture");
-    LoadPlainFrame(ctx, layout);
+void DrawCover(AuthoringJob& job, const MenuLayout& layout, const QColor& colour, const std::string& stem) {
+    job.view.reportStatus("Creating menu picture");
+    QImage picture = LoadPlainFrame(job.settings.video, layout);
     for (int k = 1; k <= layout.entryCount; ++k) {
         const int top = layout.entryTop + layout.entrySpacing * (k - 1);
-        DrawEntryFrame(ctx.ImageEnView1, layout.entryLeft, top, layout.entryLeft + layout.entryWidth,
+        DrawEntryFrame(picture, layout.entryLeft, top, layout.entryLeft + layout.entryWidth,
                        top + layout.entryHeight, colour);
     }
-    SavePicture(ctx.ImageEnView1, MenuPicturePath(ctx.settings, stem));
+    SavePicture(picture, MenuPicturePath(job.tree, stem));
 }
 
-void DrawSlideArrows(JobContext& ctx, const MenuLayout& layout, const QColor& colour, bool withNext,
+void DrawSlideArrows(AuthoringJob& job, const MenuLayout& layout, const QColor& colour, bool withNext,
                      const std::string& stem) {
-    LoadPlainFrame(ctx, layout);
-    DrawPreviousArrow(ctx.ImageEnView1, 30, 400, 60, 430, colour);
+    QImage picture = LoadPlainFrame(job.settings.video, layout);
+    DrawPreviousArrow(picture, 30, 400, 60, 430, colour);
     if (withNext)
-        DrawNextArrow(ctx.ImageEnView1, 660, 400, 690, 430, colour);
-    SavePicture(ctx.ImageEnView1, MenuPicturePath(ctx.settings, stem));
+        DrawNextArrow(picture, 660, 400, 690, 430, colour);
+    SavePicture(picture, MenuPicturePath(job.tree, stem));
 }
 
-void DrawSlides(JobContext& ctx, const MenuLayout& layout, const QColor& colour, const std::string& kind) {
-    if (ctx.ImageEnMView2.size() == 1) {
-        DrawSlideArrows(ctx, layout, colour, false, "slideshowmenu1-" + kind);
+void DrawSlides(AuthoringJob& job, const MenuLayout& layout, const QColor& colour, const std::string& kind) {
+    if (job.slides.size() == 1) {
+        DrawSlideArrows(job, layout, colour, false, "slideshowmenu1-" + kind);
         return;
     }
-    DrawSlideArrows(ctx, layout, colour, true, "slideshowmenu1-" + kind);
-    DrawSlideArrows(ctx, layout, colour, true, "slideshowmenu2-" + kind);
+    DrawSlideArrows(job, layout, colour, true, "slideshowmenu1-" + kind);
+    DrawSlideArrows(job, layout, colour, true, "slideshowmenu2-" + kind);
 }
 
 }  // namespace
@@ -79,9 +79,9 @@ MenuLayout PrepareMenuLayout(const JobSettings& settings) {
     return layout;
 }
 
-void LoadPlainFrame(JobContext& ctx, const MenuLayout& layout) {
+QImage LoadPlainFrame(const VideoFormat& format, const MenuLayout& layout) {
     const QImage plain = LoadPicture(layout.plainPicture);
-    ctx.ImageEnView1 = HermiteResample(plain, ctx.settings.FrameWidth, ctx.settings.FrameHeight);
+    return HermiteResample(plain, format.FrameWidth, format.FrameHeight);
 }
 
 void DrawEntryFrame(QImage& image, int left, int top, int right, int bottom, const QColor& colour) {
@@ -106,33 +106,32 @@ void DrawNextArrow(QImage& image, int left, int top, int right, int bottom, cons
     canvas.polygon({{left + 1, top + 1}, {right - 1, middle}, {left + 1, bottom - 1}, {left + 1, top + 1}});
 }
 
-std::string MenuPicturePath(const JobSettings& settings, const std::string& stem) {
-    return settings.WorkDir + "temp/" + stem + ".png";
+std::string MenuPicturePath(const WorkTree& tree, const std::string& stem) {
+    return tree.temp + "/" + stem + ".png";
 }
 
-void DrawCoverHighlight(JobContext& ctx, const MenuLayout& layout) {
-    DrawCover(ctx, layout, kHighlightColour, "rootmenu-highlight");
+void DrawCoverHighlight(AuthoringJob& job, const MenuLayout& layout) {
+    DrawCover(job, layout, kHighlightColour, "rootmenu-highlight");
 }
 
-void DrawCoverSelect(JobContext& ctx, const MenuLayout& layout) {
-    DrawCover(ctx, layout, kSelectColour, "rootmenu-select");
+void DrawCoverSelect(AuthoringJob& job, const MenuLayout& layout) {
+    DrawCover(job, layout, kSelectColour, "rootmenu-select");
 }
 
-void DrawSlideHighlights(JobContext& ctx, const MenuLayout& layout) {
-    DrawSlides(ctx, layout, kHighlightColour, "highlight");
+void DrawSlideHighlights(AuthoringJob& job, const MenuLayout& layout) {
+    DrawSlides(job, layout, kHighlightColour, "highlight");
 }
 
-void DrawSlideSelects(JobContext& ctx, const MenuLayout& layout) {
-    DrawSlides(ctx, layout, kSelectColour, "select");
+void DrawSlideSelects(AuthoringJob& job, const MenuLayout& layout) {
+    DrawSlides(job, layout, kSelectColour, "select");
 }
 
-void MakeMenuVideo(JobContext& ctx, const std::function<void(JobContext&)>& convertMenuStill) {
-    ctx.view.reportStatus("Creating menu picture");
-    ctx.ImageEnView1 = LoadPicture(ctx.settings.ProgramFolder + "temp/backgroundp.bmp");
-    ctx.settings.MenuVideoFile = ctx.settings.WorkDir + "m0.mpg";
-    ctx.view.reportStatus("Creating menu mpeg " + ctx.settings.MenuVideoFile);
-    ctx.settings.MenuStillPending = true;
-    convertMenuStill(ctx);
+void MakeMenuVideo(AuthoringJob& job, const MenuStillConverter& convertMenuStill) {
+    job.view.reportStatus("Creating menu picture");
+    const QImage cover = LoadPicture(job.settings.ProgramFolder + "temp/backgroundp.bmp");
+    const std::string menuVideoFile = job.tree.file("m0.mpg");
+    job.view.reportStatus("Creating menu mpeg " + menuVideoFile);
+    convertMenuStill(cover, menuVideoFile);
 }
 
 }  // namespace slidora

@@ -6,7 +6,10 @@
 #include <QColor>
 #include <QImage>
 
-#include "job_context.h"
+#include "job_settings.h"
+#include "job_view.h"
+#include "stage_values.h"
+#include "work_tree.h"
 
 namespace slidora {
 
@@ -28,8 +31,8 @@ inline const QColor kTransparentColour(1, 1, 1);
 
 MenuLayout PrepareMenuLayout(const JobSettings& settings);
 
-// Loads the plain picture into ctx.ImageEnView1 and brings it to frame size. Throws when it cannot be read.
-void LoadPlainFrame(JobContext& ctx, const MenuLayout& layout);
+// The plain picture brought to frame size. Throws when it cannot be read.
+QImage LoadPlainFrame(const VideoFormat& format, const MenuLayout& layout);
 
 // Outline three pixels thick around (left, top)-(right, bottom).
 void DrawEntryFrame(QImage& image, int left, int top, int right, int bottom, const QColor& colour);
@@ -37,17 +40,20 @@ void DrawEntryFrame(QImage& image, int left, int top, int right, int bottom, con
 void DrawPreviousArrow(QImage& image, int left, int top, int right, int bottom, const QColor& colour);
 void DrawNextArrow(QImage& image, int left, int top, int right, int bottom, const QColor& colour);
 
-// The picture files the steps write, under WorkDir + "temp/". spumux reads PNG only, so the stems stay
+// The picture files the steps write, in the tree's temp folder. spumux reads PNG only, so the stems stay
 // and the extension is ".png".
-std::string MenuPicturePath(const JobSettings& settings, const std::string& stem);
+std::string MenuPicturePath(const WorkTree& tree, const std::string& stem);
 
 // Each throws when the plain picture cannot be loaded or a picture cannot be saved.
-void DrawCoverHighlight(JobContext& ctx, const MenuLayout& layout);
-void DrawCoverSelect(JobContext& ctx, const MenuLayout& layout);
-void DrawSlideHighlights(JobContext& ctx, const MenuLayout& layout);
-void DrawSlideSelects(JobContext& ctx, const MenuLayout& layout);
+void DrawCoverHighlight(AuthoringJob& job, const MenuLayout& layout);
+void DrawCoverSelect(AuthoringJob& job, const MenuLayout& layout);
+void DrawSlideHighlights(AuthoringJob& job, const MenuLayout& layout);
+void DrawSlideSelects(AuthoringJob& job, const MenuLayout& layout);
 
-// Loads the shipped cover picture into ctx.ImageEnView1 and has convertMenuStill make WorkDir + "m0.mpg".
-void MakeMenuVideo(JobContext& ctx, const std::function<void(JobContext&)>& convertMenuStill);
+// Makes a menu video file from a still picture (the converter, or a stand-in in tests).
+using MenuStillConverter = std::function<void(const QImage& still, const std::string& menuVideoFile)>;
+
+// Hands the shipped cover picture to convertMenuStill to make the tree's "m0.mpg".
+void MakeMenuVideo(AuthoringJob& job, const MenuStillConverter& convertMenuStill);
 
 }  // namespace slidora

@@ -15,37 +15,37 @@ int ThumbnailNumber() {
 
 }  // namespace
 
-std::string MakeThumbnail(JobContext& ctx, const FfmpegDecoder& decoder, const std::string& segmentPath) {
+std::string MakeThumbnail(AuthoringJob& job, const FfmpegDecoder& decoder, const std::string& segmentPath) {
     QImage picture = decoder.decodeFirstFrame(segmentPath);
     if (picture.isNull()) {
-        picture = QImage(std::max(ctx.settings.FrameWidth, 1), std::max(ctx.settings.FrameHeight, 1),
-                         QImage::Format_RGB32);
+        picture = QImage(std::max(job.settings.video.FrameWidth, 1),
+                         std::max(job.settings.video.FrameHeight, 1), QImage::Format_RGB32);
         picture.fill(Qt::black);
     }
-    const std::string path = ctx.settings.WorkDir + "temppic/" + std::to_string(ThumbnailNumber()) + ".bmp";
+    const std::string path = job.tree.thumbnails + "/" + std::to_string(ThumbnailNumber()) + ".bmp";
     picture.save(QString::fromStdString(path), "BMP");  // a thumbnail nobody reads back may fail to save
-    ctx.view.processEvents();
+    job.view.processEvents();
     return path;
 }
 
-bool BuildSlideList(JobContext& ctx, const ShowMessageFn& showMessage) {
-    const std::string libFolder = ctx.settings.ProgramFolder + "Lib";
+bool BuildSlideList(AuthoringJob& job, const ShowMessageFn& showMessage) {
+    const std::string libFolder = job.settings.ProgramFolder + "Lib";
     FfmpegDecoder decoder;
     if (!decoder.load(libFolder)) {
         showMessage("Cannot load FFmpeg DLLs!" + libFolder);
         return false;
     }
-    ctx.view.processEvents();
-    for (const std::string& segment : ctx.ListBox2) {
-        ctx.view.processEvents();
-        const std::string thumbnailPath = MakeThumbnail(ctx, decoder, segment);
+    job.view.processEvents();
+    for (const RecordedSegment& segment : job.segments) {
+        job.view.processEvents();
+        const std::string thumbnailPath = MakeThumbnail(job, decoder, segment.mpg);
         SlideEntry entry;
         entry.fileName = thumbnailPath;
         QImage frame(QString::fromStdString(thumbnailPath));
         if (!frame.isNull())
             entry.thumbnail = frame.scaledToWidth(kSlideListThumbnailWidth, Qt::SmoothTransformation);
-        entry.caption = segment;
-        ctx.ImageEnMView2.push_back(std::move(entry));
+        entry.caption = segment.mpg;
+        job.slides.push_back(std::move(entry));
     }
     return true;
 }

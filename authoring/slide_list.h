@@ -3,7 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "job_context.h"
+#include "job_settings.h"
+#include "job_view.h"
+#include "stage_values.h"
+#include "work_tree.h"
 
 namespace slidora {
 
@@ -16,14 +19,15 @@ using ShowMessageFn = std::function<void(const std::string& text)>;
 // size each entry would hold 1.4 MB, and a long show's list would grow by that per segment.
 inline constexpr int kSlideListThumbnailWidth = 120;
 
-// Fills ctx.ImageEnMView2 with one entry per line of ctx.ListBox2, each with its first-frame thumbnail
-// (the frame-size file in temppic, held in the list kSlideListThumbnailWidth wide in its proportions).
+// Fills job.slides with one entry per converted segment, each with its first-frame thumbnail (the
+// frame-size file in the thumbnails folder, held in the list kSlideListThumbnailWidth wide in its
+// proportions).
 // When FFmpeg cannot be loaded, shows "Cannot load FFmpeg DLLs!" + ProgramFolder + "Lib", leaves the
 // list untouched and returns false.
-bool BuildSlideList(JobContext& ctx, const ShowMessageFn& showMessage);
+bool BuildSlideList(AuthoringJob& job, const ShowMessageFn& showMessage);
 
-// Decodes the segment's first frame into WorkDir + "temppic/<0..999>.bmp" and returns that path. A frame
-// that cannot be decoded leaves a black frame-size picture; a failed save is ignored.
-std::string MakeThumbnail(JobContext& ctx, const FfmpegDecoder& decoder, const std::string& segmentPath);
+// Decodes the segment's first frame into the thumbnails folder as "<0..999>.bmp" and returns that path.
+// A frame that cannot be decoded leaves a black frame-size picture; a failed save is ignored.
+std::string MakeThumbnail(AuthoringJob& job, const FfmpegDecoder& decoder, const std::string& segmentPath);
 
 }  // namespace slidora

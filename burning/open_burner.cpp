@@ -8,7 +8,6 @@
 #include "burn_messages.h"
 #include "image_file_device.h"
 #include "numedia_form.h"
-#include "settings_store.h"
 
 namespace slidora {
 namespace {
@@ -81,18 +80,18 @@ class BatchEvents : public BurnEventHandler {
 
 }  // namespace
 
-void OpenBurner(const std::string& dvdFolder, JobContext& ctx) {
-    (void)ctx;
-    // Two values of the program's settings file can leave writers out: "BurnerImageWriter" and
-    // "BurnerScanDrives" set to 0, false or no. Both are on when absent.
-    SettingsStore settings(SettingsStore::DefaultFilePath());
+BurnEngineOptions BurnerOptions(const SettingReader& readSetting) {
     auto on = [&](const std::string& name) {
-        std::string v = settings.ReadSetting(name);
+        const std::string v = readSetting(name);
         return !(v == "0" || v == "false" || v == "no");
     };
     BurnEngineOptions options;
     options.imageWriter = on("BurnerImageWriter");
     options.scanDrives = on("BurnerScanDrives");
+    return options;
+}
+
+void OpenBurner(const std::string& dvdFolder, const BurnEngineOptions& options) {
     BurnEngine engine(options);
     Tnumediaform form(engine, QApplication::activeWindow());
     form.SourceFolder = dvdFolder;

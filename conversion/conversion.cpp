@@ -31,9 +31,15 @@ using ListPtr = std::unique_ptr<TvcList, ListFree>;
 // Only one conversion runs at a time; the progress handler lets window events run, and one of them
 // starting another conversion would overwrite these values, so that is refused.
 struct ConverterState {
-    ConverterState(JobContext& context, bool isMenu) : ctx(context), menu(isMenu) {}
-    JobContext& ctx;
-    bool menu;
+    ConverterState(const VideoFormat& videoFormat, JobView& jobView, const QImage* menuStill)
+        : format(videoFormat),
+          view(jobView),
+          still(menuStill),
+          stillPending(menuStill && !menuStill->isNull()) {}
+    const VideoFormat& format;
+    JobView& view;
+    const QImage* still;  // the menu still; null for a segment
+    bool stillPending;    // the still has not been handed to the converter yet
     TvcHandle converter = nullptr;
     TvcListHandle videoList = nullptr;
     TvcListHandle audioList = nullptr;
@@ -99,7 +105,7 @@ void FramePreview(TvcHandle, TvcImageHandle image, int64_t) {
         TvcCanvas canvas{s.preview.bits(), s.preview.width(), s.preview.height(),
                          int32_t(s.preview.bytesPerLine())};
         TvcImgShowInRect(image, &canvas, 0, 0, s.preview.width(), s.preview.height(), 0);
-        s.ctx.view.showPreview(s.preview);
+        s.view.showPreview(s.preview);
     });
 }
 
@@ -129,11 +135,10 @@ std::vector<uint8_t> MenuStillBitmap(const QImage& picture, int width, int heigh
 
 void MenuStillSource(TvcSourceHandle source, int32_t) {
     Shielded([&](ConverterState& s) {
-        JobSettings& settings = s.ctx.settings;
-        if (settings.MenuStillPending) {
+        if (s.stillPending) {
             const std::vector<uint8_t> dib =
-                MenuStillBitmap(s.ctx.ImageEnView1, settings.FrameWidth, settings.FrameHeight);
-            settings.MenuStillPending = false;
+                MenuStillBitmap(*s.still, s.format.FrameWidth, s.format.FrameHeight);
+            s.stillPending = false;
             TvcSourceSetDIB(source, dib.data());
             TvcSourceSetFrameRate(source, 1.0 / 3.0);  // one picture for 3 seconds
         } else {
@@ -164,15 +169,15 @@ void ConversionProgress(TvcHandle converter, int32_t code, int64_t framesDone, i
                 line = "Unrecognized status code";
                 break;
         }
-        s.ctx.view.reportStatus(line);
-        if (code == TVC_PROGRESS_FRAMES && !s.menu) {
+        s.view.reportStatus(line);
+        if (code == TVC_PROGRESS_FRAMES && !s.still) {
             // The bar never raises: without a frame total it stays where it is.
             try {
                 if (s.totalFrames > 0) {
                     const long long percent = framesDone * 100 / s.totalFrames;
-                    s.ctx.view.setSegmentPercent(int(std::clamp(percent, 0LL, 100LL)));
+                    s.view.setSegmentPercent(int(std::clamp(percent, 0LL, 100LL)));
                 }
-                s.ctx.view.processEvents();
+                s.view.processEvents();
             } catch (...) {
             }
         }
@@ -184,9 +189,9 @@ void ConversionError(TvcHandle, int32_t, int32_t* reply) {
     if (reply)
         *reply = TVC_REPLY_CONTINUE;
     Shielded([&](ConverterState& s) {
-        if (!s.menu)
+        if (!s.still)
             return;
-        s.ctx.view.showMessage("err1");
+        s.view.showMessage("err1");
     });
 }
 
@@ -223,26 +228,25 @@ std::unique_ptr<T, D> Made(T* handle, const char* what) {
 
 // Steps shared by both operations once the converter is set up: totals, output, format, conversion.
 void Run(ConverterState& s, const std::string& output) {
-    JobSettings& settings = s.ctx.settings;
     s.totalFrames = TvcListGetFrameCount(s.videoList);
     s.totalSamples = TvcListGetSampleCount(s.audioList);
-    s.ctx.view.reportStatus("Total frames:  " + std::to_string(s.totalFrames));
-    s.ctx.view.reportStatus("Total samples: " + std::to_string(s.totalSamples));
+    s.view.reportStatus("Total frames:  " + std::to_string(s.totalFrames));
+    s.view.reportStatus("Total samples: " + std::to_string(s.totalSamples));
     TvcVideoSetFileName(s.converter, output.c_str());
     TvcAudioSetFileName(s.converter, output.c_str());
-    TvcSetFormatPreset(s.converter, TVC_PRESET_DVD, settings.TvStandard == "NTSC" ? 1 : 0);
-    if (s.menu)
+    TvcSetFormatPreset(s.converter, TVC_PRESET_DVD, s.format.TvStandard == "NTSC" ? 1 : 0);
+    if (s.still)
         TvcAudioSetFormat(s.converter, 48000, 2, 16);
-    TvcVideoSetAspectRatio(s.converter, settings.AspectCode);
+    TvcVideoSetAspectRatio(s.converter, s.format.AspectCode);
     // The rate chosen for the disc applies to the segments; the menu still needs few bits at any rate.
-    if (!s.menu && settings.VideoBitRate > 0 && !TvcVideoSetBitRate(s.converter, settings.VideoBitRate))
-        throw std::invalid_argument("video bit rate " + std::to_string(settings.VideoBitRate) + ": " +
+    if (!s.still && s.format.VideoBitRate > 0 && !TvcVideoSetBitRate(s.converter, s.format.VideoBitRate))
+        throw std::invalid_argument("video bit rate " + std::to_string(s.format.VideoBitRate) + ": " +
                                     TvcGetErrorStr());
-    s.ctx.view.reportStatus("Starting conversion...");
+    s.view.reportStatus("Starting conversion...");
     TvcConvert(s.converter);
     if (TvcGetError() != 0)
-        s.ctx.view.reportStatus(TvcGetErrorStr());
-    s.ctx.view.reportStatus("Conversion ended.");
+        s.view.reportStatus(TvcGetErrorStr());
+    s.view.reportStatus("Conversion ended.");
     if (s.failure)
         std::rethrow_exception(s.failure);
 }
@@ -271,32 +275,28 @@ struct OwnedConverter {
 
 }  // namespace
 
-void ConvertSegment(int i, JobContext& ctx) {
-    if (i < 0 || size_t(i) >= ctx.ListBox1.size() || size_t(i) >= ctx.ListBox2.size())
-        throw std::out_of_range("no segment " + std::to_string(i));
-    const std::string input = ctx.ListBox1[size_t(i)];
-    const std::string output = ctx.ListBox2[size_t(i)];
-
-    ConverterState state(ctx, false);
+void ConvertSegment(const RecordedSegment& segment, const VideoFormat& format, JobView& view) {
+    ConverterState state(format, view, nullptr);
     ActiveConversion guard(state);
     OwnedConverter owned(state, SegmentVideoSource, FramePreview);
-    BusyCursor busy(ctx.view);
+    BusyCursor busy(view);
     // The same recording feeds both streams.
-    TvcListAdd(state.videoList, input.c_str(), TVC_LIST_VIDEO, 0, 0);
-    TvcListAdd(state.audioList, input.c_str(), TVC_LIST_AUDIO, 0, 0);
-    Run(state, output);
+    TvcListAdd(state.videoList, segment.avi.c_str(), TVC_LIST_VIDEO, 0, 0);
+    TvcListAdd(state.audioList, segment.avi.c_str(), TVC_LIST_AUDIO, 0, 0);
+    Run(state, segment.mpg);
 }
 
-void ConvertMenuStill(JobContext& ctx) {
-    ConverterState state(ctx, true);
+void ConvertMenuStill(const QImage& still, const std::string& menuVideoFile, const VideoFormat& format,
+                      const std::string& programFolder, JobView& view) {
+    ConverterState state(format, view, &still);
     ActiveConversion guard(state);
     OwnedConverter owned(state, MenuStillSource, IgnoreVideo);
-    BusyCursor busy(ctx.view);
+    BusyCursor busy(view);
     // The picture comes from MenuStillSource; the list only carries the video entry.
     TvcListAdd(state.videoList, "", TVC_LIST_VIDEO, 0, 0);
-    const std::string silence = ctx.settings.ProgramFolder + "nosound.mp3";
+    const std::string silence = programFolder + "nosound.mp3";
     TvcListAdd(state.audioList, silence.c_str(), TVC_LIST_AUDIO, 0, 0);
-    Run(state, ctx.settings.MenuVideoFile);
+    Run(state, menuVideoFile);
 }
 
 }  // namespace slidora

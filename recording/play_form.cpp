@@ -12,7 +12,6 @@
 #include "office_api.h"
 #include "recording_sound.h"
 #include "segment_capture.h"
-#include "segment_files.h"
 #include "show_watch.h"
 #include "show_window.h"
 #include "taskbar.h"
@@ -43,7 +42,8 @@ constexpr const char* kEverySlideHidden = "The presentation has no slide to show
 
 }  // namespace
 
-TplayForm::TplayForm(JobContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+TplayForm::TplayForm(const WorkTree& tree, JobView& view, QWidget* parent)
+    : QDialog(parent), tree_(tree), view_(view) {
     setObjectName("PlayForm");
     setWindowTitle("PlayForm");
     // Not kept on top: the office's show window must stay above this one, and a window manager would
@@ -83,7 +83,7 @@ void TplayForm::showEvent(QShowEvent* event) {
 
 void TplayForm::fail(const std::string& message) {
     RecordingOk = false;
-    ctx_.view.showMessage(message);
+    view_.showMessage(message);
     close();
 }
 
@@ -104,19 +104,19 @@ void TplayForm::enterTimerTimer() {
         office_->openPresentation(PresentationFile);
         SlideCount = office_->slideCount();
         const TimingPlan plan = BuildTimingPlan(office_->readTimeline());
-        ClickMemo.clear();
-        for (const auto& entry : plan.ClickMemo)
-            ClickMemo << QString::fromStdString(entry);
-        if (ClickMemo.isEmpty()) {
+        segmentLengths.clear();
+        for (const auto& entry : plan.segmentLengths)
+            segmentLengths << QString::fromStdString(entry);
+        if (segmentLengths.isEmpty()) {
             throw std::runtime_error(SlideCount > 0 ? kEverySlideHidden
                                                     : "The presentation has no slides to record.");
         }
-        if (ctx_.beforeRecording) {
+        if (beforeRecording) {
             std::vector<double> seconds;
-            seconds.reserve(size_t(ClickMemo.size()));
-            for (const auto& entry : plan.ClickMemo)
+            seconds.reserve(size_t(segmentLengths.size()));
+            for (const auto& entry : plan.segmentLengths)
                 seconds.push_back(EntryMilliseconds(entry) / 1000.0);
-            const std::string refusal = ctx_.beforeRecording(seconds);
+            const std::string refusal = beforeRecording(seconds);
             if (!refusal.empty())
                 throw std::runtime_error(refusal);
         }
@@ -184,7 +184,7 @@ void TplayForm::timeSegment() {
 }
 
 int TplayForm::segmentMilliseconds() const {
-    const int planned = EntryMilliseconds(ClickMemo[clickIndex].toStdString());
+    const int planned = EntryMilliseconds(segmentLengths[clickIndex].toStdString());
     if (watch_->planned().endsBySelf)
         return std::max(0, planned - kAheadOfShowMs);  // the show's own time, also for the first segment
     return clickIndex == 0 ? kFirstSegmentMs : planned;
@@ -285,15 +285,14 @@ void TplayForm::startSegmentWithoutClick() {
 }
 
 void TplayForm::startSegment() {
-    const std::string avi = SegmentAviPath(ctx_.settings.WorkRoot, segmentNumber);
-    ctx_.ListBox1.push_back(avi);
-    ctx_.ListBox2.push_back(SegmentMpgPath(ctx_.settings.WorkRoot, segmentNumber));
+    const RecordedSegment segment{tree_.segmentAvi(segmentNumber), tree_.segmentMpg(segmentNumber)};
+    recordedSegments.push_back(segment);
     const std::optional<int> device = sound_->segmentDevice(capture_->audioDevices());
     if (!device && !sound_->missing().empty() && !soundMissingTold_) {
         soundMissingTold_ = true;
-        ctx_.view.reportStatus(sound_->missing());
+        view_.reportStatus(sound_->missing());
     }
-    capture_->start(avi, device);
+    capture_->start(segment.avi, device);
 }
 
 void TplayForm::Timer1Timer() {
@@ -301,7 +300,7 @@ void TplayForm::Timer1Timer() {
     watchTimer_.stop();
     if (finished_ || !capture_)
         return;
-    const bool last = clickIndex >= ClickMemo.size() - 1;
+    const bool last = clickIndex >= segmentLengths.size() - 1;
     if (!last && watch_->planned().endsBySelf) {
         stopBeforeShowMovesOn();
         return;

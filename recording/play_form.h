@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "job_context.h"
+#include "job_view.h"
+#include "stage_values.h"
+#include "work_tree.h"
 
 class QWidget;
 
@@ -26,13 +28,15 @@ class ShowWatch;
 class TplayForm : public QDialog {
     Q_OBJECT
   public:
-    explicit TplayForm(JobContext& ctx, QWidget* parent = nullptr);
+    TplayForm(const WorkTree& tree, JobView& view, QWidget* parent = nullptr);
     ~TplayForm() override;
 
     std::string PresentationFile;
     bool RecordingOk = true;
     int SlideCount = 0;
-    QStringList ClickMemo;  // the timing plan, one entry per segment
+    std::vector<RecordedSegment> recordedSegments;  // in recording order
+    QStringList segmentLengths;                     // the timing plan, one entry per segment
+    RecordingCheck beforeRecording;                 // asked once the plan is known; may be empty
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -60,7 +64,8 @@ class TplayForm : public QDialog {
     // Dispatches messages until the capture is idle or timeoutMs have passed.
     bool waitCaptureIdle(int timeoutMs);
 
-    JobContext& ctx_;
+    const WorkTree& tree_;
+    JobView& view_;
     QWidget* Panel1 = nullptr;
     QTimer Timer1;
     QTimer enterTimer;

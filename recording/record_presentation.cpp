@@ -6,17 +6,20 @@
 
 namespace slidora {
 
-RecordingOutcome RecordPresentation(const std::string& presentationFile, JobContext& ctx) {
-    RecordingOutcome outcome;
+Recording RecordPresentation(const std::string& presentationFile, const WorkTree& tree, JobView& view,
+                             const RecordingCheck& beforeRecording) {
+    Recording recording;
     {
-        TplayForm form(ctx);
+        TplayForm form(tree, view);
         form.PresentationFile = presentationFile;
+        form.beforeRecording = beforeRecording;
         form.exec();
-        outcome.RecordingOk = form.RecordingOk;
-        outcome.SlideCount = form.SlideCount;
+        recording.ok = form.RecordingOk;
+        recording.slideCount = form.SlideCount;
+        recording.segments = std::move(form.recordedSegments);
     }
     QCoreApplication::processEvents();
-    return outcome;
+    return recording;
 }
 
 }  // namespace slidora

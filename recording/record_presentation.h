@@ -2,14 +2,18 @@
 
 #include <string>
 
-#include "job_context.h"
+#include "job_view.h"
+#include "stage_values.h"
+#include "work_tree.h"
 
 namespace slidora {
 
-// Opens the recording window modally on the presentation and records it into ctx's WorkRoot/avi,
-// filling ctx.ListBox1 with WorkRoot/avi/<n>.avi and ctx.ListBox2 with WorkRoot/mpg/<n>.mpg. Returns
-// RecordingOk false after a failure, which the window has already shown, untranslated, through
-// ctx.view.showMessage. The office process it started never outlives the call.
-RecordingOutcome RecordPresentation(const std::string& presentationFile, JobContext& ctx);
+// Opens the recording window modally on the presentation and records it into the tree's avi folder,
+// one segment n as avi/<n>.avi with mpg/<n>.mpg as the file its conversion makes. Returns ok false after
+// a failure, which the window has already shown, untranslated, through view.showMessage. The office
+// process it started never outlives the call. beforeRecording, when set, may refuse the recording once
+// the plan is known.
+Recording RecordPresentation(const std::string& presentationFile, const WorkTree& tree, JobView& view,
+                             const RecordingCheck& beforeRecording = {});
 
 }  // namespace slidora

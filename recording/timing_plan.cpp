@@ -43,7 +43,7 @@ int EntryMilliseconds(const std::string& entry) {
 TimingPlan BuildTimingPlan(const std::vector<SlideTimeline>& slides, int timingMargin) {
     TimingPlan plan;
     plan.timingMargin = timingMargin;
-    auto& memo = plan.ClickMemo;
+    auto& memo = plan.segmentLengths;
     int slideIndex = -1;
     int clicks = 0;
     // Whether the last entry holds animation steps (and so the margin), not a plain first view.

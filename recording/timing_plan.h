@@ -16,11 +16,11 @@ struct PlannedStep {
     bool operator==(const PlannedStep&) const = default;
 };
 
-// The timing plan (ClickMemo): entry k is the length in seconds of segment k + 1, written as the whole
+// The timing plan: entry k is the length in seconds of segment k + 1, written as the whole
 // number "2" for a slide's plain first view or with three decimals otherwise; steps[k] is what the show
 // shows then.
 struct TimingPlan {
-    std::vector<std::string> ClickMemo;
+    std::vector<std::string> segmentLengths;
     std::vector<PlannedStep> steps;
     int timingMargin = 1;
 };

@@ -32,32 +32,33 @@ class ConvertJobTest : public ::testing::Test {
         WriteFile(window.presentation, "slides");
         window.outputRoot = "anything";
 
-        stages.record = [this](const std::string& file, JobContext& context) {
+        stages.record = [this](const std::string& file, const WorkTree& tree, JobView&,
+                               const RecordingCheck&) {
             events.push_back("record " + file);
+            Recording recording{recordingOk, slides, {}};
             for (int n = 1; n <= segments; ++n) {
-                context.ListBox1.push_back(context.settings.WorkRoot + "/avi/" + std::to_string(n) + ".avi");
-                context.ListBox2.push_back(context.settings.WorkRoot + "/mpg/" + std::to_string(n) + ".mpg");
+                recording.segments.push_back({tree.segmentAvi(n), tree.segmentMpg(n)});
             }
-            return RecordingOutcome{recordingOk, slides};
+            return recording;
         };
-        stages.convertSegment = [this](int i, JobContext& context) {
-            events.push_back("convert " + std::to_string(i) + " at " +
-                             std::to_string(context.settings.ProgressStep));
+        stages.convertSegment = [this](const RecordedSegment& segment, const VideoFormat&, JobView&) {
+            events.push_back("convert " + std::filesystem::path(segment.avi).filename().string() + " at " +
+                             std::to_string(data.progress.step));
             if (convertError) {
                 throw std::runtime_error("disk full");
             }
         };
-        stages.runAuthoring = [this](JobContext& context) {
+        stages.runAuthoring = [this](AuthoringJob& job) {
             events.push_back("authoring");
-            context.view.showAuthoringPanel();
+            job.view.showAuthoringPanel();
             for (const auto& line : logLines) {
-                context.Memo2.append(line);
+                job.authoringLog.append(line);
             }
             if (writeTree) {
-                WriteFile(context.settings.WorkDir + "dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+                WriteFile(job.tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
             }
         };
-        stages.burn = [this](const std::string& folder, JobContext&) { events.push_back("burn " + folder); };
+        stages.burn = [this](const std::string& folder) { events.push_back("burn " + folder); };
     }
 
     JobResult Run() {
@@ -94,17 +95,19 @@ class ConvertJobTest : public ::testing::Test {
 TEST_F(ConvertJobTest, RunsTheStagesInOrderWithProgressAndRestoresTheWindow) {
     WriteFile(WorkRoot() + "/avi/old.avi", "from the last job");
     WriteFile(WorkRoot() + "/foreign.txt", "not ours");
-    data.ListBox1 = {"stale"};
-    data.Memo2.append("stale log");
+    data.recordedSegments = {{"stale", "stale"}};
+    data.authoringLog.append("stale log");
 
     EXPECT_EQ(Run(), JobResult::Succeeded);
 
     EXPECT_EQ(window.outputRoot, WorkRoot());
-    EXPECT_EQ(settings.WorkDir, WorkRoot() + "/");
+    ASSERT_TRUE(data.workTree);
+    EXPECT_EQ(data.workTree->root, WorkRoot());
     EXPECT_EQ(settings.ProgramFolder, programFolder);
-    EXPECT_EQ(settings.ProgressTotal, 13);
-    EXPECT_EQ(data.ListBox1.size(), 5u);
-    EXPECT_EQ(data.ListBox1.front(), WorkRoot() + "/avi/1.avi");
+    EXPECT_EQ(data.progress.total, 13);
+    EXPECT_EQ(data.recordedSegments.size(), 5u);
+    EXPECT_EQ(data.recordedSegments.front().avi, WorkRoot() + "/avi/1.avi");
+    EXPECT_EQ(data.recordedSegments.front().mpg, WorkRoot() + "/mpg/1.mpg");
     EXPECT_EQ(TreeOf(WorkRoot()),
               (std::vector<std::string>{"avi/", "dvd/", "dvd/VIDEO_TS/", "dvd/VIDEO_TS/VIDEO_TS.IFO", "mpg/",
                                         "temp/", "temppic/"}));
@@ -115,8 +118,8 @@ TEST_F(ConvertJobTest, RunsTheStagesInOrderWithProgressAndRestoresTheWindow) {
     EXPECT_LT(At("record " + window.presentation), At("main window"));
     EXPECT_LT(At("main window"), At("taskbar"));
     EXPECT_LT(At("taskbar"), At("total 1/13"));
-    EXPECT_LT(At("total 1/13"), At("convert 0 at 1"));
-    EXPECT_LT(At("convert 4 at 5"), At("total 6/13"));
+    EXPECT_LT(At("total 1/13"), At("convert 1.avi at 1"));
+    EXPECT_LT(At("convert 5.avi at 5"), At("total 6/13"));
     EXPECT_LT(At("total 6/13"), At("authoring"));
     EXPECT_LT(At("authoring"), At("total 13/13"));
     EXPECT_LT(At("total 13/13"), At("confirm: SLIDORA will start to burn DVD."));
@@ -129,7 +132,7 @@ TEST_F(ConvertJobTest, RunsTheStagesInOrderWithProgressAndRestoresTheWindow) {
     ASSERT_EQ(window.previews.size(), 5u);
     EXPECT_EQ(window.previews[0].pixelColor(140, 100), QColor(Qt::black));
     EXPECT_EQ(window.previews[0].pixelColor(280, 200), QColor(Qt::black));
-    EXPECT_LT(At("preview"), At("convert 0 at 1"));
+    EXPECT_LT(At("preview"), At("convert 1.avi at 1"));
 }
 
 TEST_F(ConvertJobTest, MissingPresentationChangesNothing) {
@@ -138,16 +141,17 @@ TEST_F(ConvertJobTest, MissingPresentationChangesNothing) {
     for (const auto& name : notFiles) {
         window.presentation = name;
         window.outputRoot = "c:,dvd";
-        data.ListBox1 = {"kept"};
-        settings.WorkRoot = "before";
+        data.recordedSegments = {{"kept", "kept"}};
+        data.workTree.reset();
         events.clear();
         window.messages.clear();
 
         EXPECT_EQ(Run(), JobResult::MissingPresentation) << name;
         EXPECT_EQ(window.messages, std::vector<std::string>{"The PowerPoint file does not exist"});
         EXPECT_EQ(window.outputRoot, "dvd");
-        EXPECT_EQ(data.ListBox1, std::vector<std::string>{"kept"});
-        EXPECT_EQ(settings.WorkRoot, "before");
+        ASSERT_EQ(data.recordedSegments.size(), 1u);
+        EXPECT_EQ(data.recordedSegments[0].avi, "kept");
+        EXPECT_FALSE(data.workTree);
         EXPECT_TRUE(std::filesystem::exists(WorkRoot() + "/dvd/VIDEO_TS/VIDEO_TS.IFO"));
         EXPECT_EQ(events, std::vector<std::string>{"message: The PowerPoint file does not exist"});
     }
@@ -241,9 +245,9 @@ TEST_F(ConvertJobTest, MissingStageIsToldBeforeTheWorkTreeIsTouched) {
     EXPECT_FALSE(Has("disable"));
 
     stages.burn = nullptr;
-    stages.runAuthoring = [this](JobContext& context) {
-        context.Memo2.append(kMarkerLine);
-        WriteFile(context.settings.WorkDir + "dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    stages.runAuthoring = [](AuthoringJob& job) {
+        job.authoringLog.append(kMarkerLine);
+        WriteFile(job.tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
     };
     window.messages.clear();
     EXPECT_EQ(Run(), JobResult::Succeeded);
@@ -271,10 +275,10 @@ TEST(DropDowns, MapExactTextsAndEverythingElseToPalAnd169) {
     for (const auto& c : cases) {
         JobSettings settings;
         ApplyModeAndAspect(settings, c.mode, c.aspect);
-        EXPECT_EQ(settings.TvStandard, c.standard) << c.mode;
-        EXPECT_EQ(settings.FrameWidth, 720) << c.mode;
-        EXPECT_EQ(settings.FrameHeight, c.height) << c.mode;
-        EXPECT_EQ(settings.AspectCode, c.aspectCode) << c.aspect;
+        EXPECT_EQ(settings.video.TvStandard, c.standard) << c.mode;
+        EXPECT_EQ(settings.video.FrameWidth, 720) << c.mode;
+        EXPECT_EQ(settings.video.FrameHeight, c.height) << c.mode;
+        EXPECT_EQ(settings.video.AspectCode, c.aspectCode) << c.aspect;
     }
 }
 

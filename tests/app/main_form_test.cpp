@@ -72,25 +72,24 @@ class MainFormTest : public ::testing::Test {
         presentation = temp.str("talk.ppt");
         WriteFile(presentation, "slides");
 
-        stages.record = [this](const std::string&, JobContext& context) {
+        stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&) {
+            Recording recording{true, 2, {}};
             for (int n = 1; n <= 2; ++n) {
-                context.ListBox1.push_back(context.settings.WorkRoot + "/avi/" + std::to_string(n) + ".avi");
-                context.ListBox2.push_back(context.settings.WorkRoot + "/mpg/" + std::to_string(n) + ".mpg");
+                recording.segments.push_back({tree.segmentAvi(n), tree.segmentMpg(n)});
             }
             if (onRecord) {
                 onRecord();
             }
-            return RecordingOutcome{true, 2};
+            return recording;
         };
-        stages.convertSegment = [](int, JobContext& context) {
+        stages.convertSegment = [](const RecordedSegment&, const VideoFormat&, JobView& view) {
             for (int frame = 1; frame <= 50; ++frame) {
-                context.view.reportStatus("Frame: " + std::to_string(frame) + ", Sample: 0");
+                view.reportStatus("Frame: " + std::to_string(frame) + ", Sample: 0");
             }
         };
-        stages.runAuthoring = [](JobContext& context) {
-            context.Memo2.append("INFO: Scanning " + context.settings.WorkDir +
-                                 "dvd/VIDEO_TS/VTS_01_0.IFO\r\n");
-            WriteFile(context.settings.WorkDir + "dvd/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+        stages.runAuthoring = [](AuthoringJob& job) {
+            job.authoringLog.append("INFO: Scanning " + job.tree.dvd + "/VIDEO_TS/VTS_01_0.IFO\r\n");
+            WriteFile(job.tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
         };
     }
 
@@ -316,10 +315,10 @@ TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
     EXPECT_EQ(Find<QProgressBar>(*form, "ProgressBar2")->value(), 0);
     EXPECT_TRUE(Find<QWidget>(*form, "Panel1")->isVisible());
     EXPECT_NE(out.text().find("Question: SLIDORA will start to burn DVD. -> Cancel"), std::string::npos);
-    EXPECT_EQ(settings.TvStandard, "NTSC");
+    EXPECT_EQ(settings.video.TvStandard, "NTSC");
     // The marker line with its long path is wider than the memo and wraps; the marker stays whole.
-    ASSERT_GE(form->data().Memo2.count(), 3u);
-    EXPECT_EQ(form->data().Memo2.lines()[0], "INFO: Scanning ");
+    ASSERT_GE(form->data().authoringLog.count(), 3u);
+    EXPECT_EQ(form->data().authoringLog.lines()[0], "INFO: Scanning ");
 }
 
 TEST_F(MainFormTest, ClosingDuringAJobWaitsForItsEnd) {
@@ -439,8 +438,8 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
             EXPECT_EQ(written[1], (std::filesystem::current_path() / c.iso).string());
         }
     }
-    EXPECT_EQ(settings.TvStandard, "PAL");
-    EXPECT_EQ(settings.AspectCode, 3);
+    EXPECT_EQ(settings.video.TvStandard, "PAL");
+    EXPECT_EQ(settings.video.AspectCode, 3);
 }
 
 TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
@@ -458,7 +457,8 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     EXPECT_TRUE(defaults->isoFile.empty());
     EXPECT_FALSE(defaults->overwrite);
     EXPECT_TRUE(defaults->workDir.empty());
-    auto side = ParseBatchArguments({"--work-dir", "/w", "--overwrite", "--convert", "a.ppt", "--iso", "x.iso"});
+    auto side =
+        ParseBatchArguments({"--work-dir", "/w", "--overwrite", "--convert", "a.ppt", "--iso", "x.iso"});
     EXPECT_TRUE(side->overwrite);
     EXPECT_EQ(side->workDir, "/w");
     EXPECT_EQ(defaults->disc, "dvd5");

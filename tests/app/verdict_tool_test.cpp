@@ -42,7 +42,7 @@ TEST(VerdictOnRealToolOutput, MarkerWithoutTheVideoManagerIsAFailure) {
         log.append(
             RunConsoleTool(shell + "dvdauthor -x dvd.xml", 60000, {{"VIDEO_FORMAT", "PAL"}}, work.str()));
         EXPECT_TRUE(log.hasSuccessMarker()) << c.name;  // the marker alone would say success both times
-        EXPECT_EQ(JobSucceeded(log, work.str() + "/"), c.success) << c.name;
+        EXPECT_EQ(JobSucceeded(log, WorkTree::At(work.str())), c.success) << c.name;
     }
 }
 
@@ -68,7 +68,7 @@ TEST(VerdictOnRealToolOutput, ALongWorkRootDoesNotHideTheMarker) {
     log.append("Completed");
     ASSERT_TRUE(std::filesystem::exists(work / "dvd/VIDEO_TS/VIDEO_TS.IFO"));
     EXPECT_GT(log.count(), log.printedLines().size());  // the display still wraps
-    EXPECT_TRUE(JobSucceeded(log, work.string() + "/"));
+    EXPECT_TRUE(JobSucceeded(log, WorkTree::At(work.string())));
 }
 
 }  // namespace

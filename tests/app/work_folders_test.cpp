@@ -50,12 +50,10 @@ TEST(WorkFolders, RebuildLeavesFiveEmptyFoldersAndNeverFollowsLinks) {
 
     CurrentDirectory keep;
     fs::current_path(temp.str("outside"));
-    JobSettings settings;
-    PrepareWorkFolders(settings, appData);
+    const WorkTree tree = PrepareWorkFolders(appData);
 
     EXPECT_EQ(fs::current_path(), fs::path(temp.str("outside")));
-    EXPECT_EQ(settings.WorkRoot, root);
-    EXPECT_EQ(settings.WorkDir, root + "/");
+    EXPECT_EQ(tree.root, root);
     EXPECT_EQ(TreeOf(root), kEmptyTree);
     EXPECT_EQ(TreeOf(temp.str("outside")), (std::vector<std::string>{"keep.txt", "sub/", "sub/keep2.txt"}));
     EXPECT_EQ(ReadFile(temp.str("outside/keep.txt")), "precious");
@@ -71,8 +69,7 @@ TEST(WorkFolders, WorkRootThatIsALinkIsReplacedAndItsTargetKept) {
     WriteFile(temp.str("elsewhere/mine.txt"), "mine");
     fs::create_directories(appData + "/quillmark");
     fs::create_directory_symlink(temp.str("elsewhere"), appData + "/quillmark/slidora");
-    JobSettings settings;
-    PrepareWorkFolders(settings, appData);
+    PrepareWorkFolders(appData);
     EXPECT_FALSE(fs::is_symlink(appData + "/quillmark/slidora"));
     EXPECT_EQ(TreeOf(appData + "/quillmark/slidora"), kEmptyTree);
     EXPECT_EQ(TreeOf(temp.str("elsewhere")), std::vector<std::string>{"mine.txt"});
@@ -81,8 +78,7 @@ TEST(WorkFolders, WorkRootThatIsALinkIsReplacedAndItsTargetKept) {
 TEST(WorkFolders, FreshAccountWithoutDataFolderGetsOne) {
     TempDir temp;
     const std::string appData = temp.str("home/.local/share");
-    JobSettings settings;
-    PrepareWorkFolders(settings, appData);
+    PrepareWorkFolders(appData);
     EXPECT_EQ(TreeOf(appData + "/quillmark/slidora"), kEmptyTree);
 }
 
@@ -98,9 +94,8 @@ TEST(WorkFolders, FolderThatCannotBeMadeNamesItself) {
         TempDir temp;
         const std::string appData = temp.str("data");
         WriteFile(appData + "/" + c.blocker, "file");
-        JobSettings settings;
         try {
-            PrepareWorkFolders(settings, appData);
+            PrepareWorkFolders(appData);
             ADD_FAILURE() << "no error for " << c.blocker;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(error.what(), "Cannot create " + appData + c.message);

@@ -16,26 +16,31 @@ namespace fs = std::filesystem;
 
 Job::Job(const std::string& workRoot, const std::string& programFolder, const std::string& standard,
          int aspectCode)
-    : ctx{settings, ListBox1, ListBox2, Memo2, ImageEnMView2, ImageEnView1, view} {
-    settings.WorkRoot = workRoot;
-    settings.WorkDir = workRoot + "/";
+    : tree(WorkTree::At(workRoot)), authoring{tree,     settings,     segments, view,
+                                              progress, authoringLog, slides} {
     settings.ProgramFolder = programFolder;
-    settings.TvStandard = standard;
-    settings.FrameWidth = 720;
-    settings.FrameHeight = standard == "PAL" ? 576 : 480;
-    settings.AspectCode = aspectCode;
-    settings.ProgressStep = 5;
-    settings.ProgressTotal = 100;
-    for (const char* sub : {"avi", "mpg", "dvd", "temp", "temppic"})
-        fs::create_directories(workRoot + "/" + sub);
+    settings.video.TvStandard = standard;
+    settings.video.FrameWidth = 720;
+    settings.video.FrameHeight = standard == "PAL" ? 576 : 480;
+    settings.video.AspectCode = aspectCode;
+    progress.step = 5;
+    progress.total = 100;
+    for (const std::string& folder : tree.subFolders())
+        fs::create_directories(folder);
 }
 
-void Job::addSlides(const std::vector<std::string>& segments) {
-    for (const std::string& s : segments) {
+void Job::addSlides(const std::vector<std::string>& segmentFiles) {
+    for (const std::string& s : segmentFiles) {
         SlideEntry e;
         e.caption = s;
-        ImageEnMView2.push_back(e);
+        slides.push_back(e);
     }
+}
+
+void Job::useSegments(const std::vector<std::string>& mpgFiles) {
+    segments.clear();
+    for (const std::string& mpg : mpgFiles)
+        segments.push_back({"", mpg});
 }
 
 std::string ProgramFolder() {
@@ -95,21 +100,22 @@ const std::vector<std::string>& FixtureSegments(const std::string& standard) {
     return paths;
 }
 
-void EncodeMenuStill(JobContext& ctx) {
-    const JobSettings& s = ctx.settings;
-    const std::string still = s.WorkDir + "temp/menu-still.png";
-    ctx.ImageEnView1.copy(0, 0, s.FrameWidth, s.FrameHeight).save(QString::fromStdString(still), "PNG");
-    const bool pal = s.TvStandard == "PAL";
-    std::string out;
-    const int rc =
-        RunShell("ffmpeg -nostdin -v error -y -loop 1 -framerate " + std::string(pal ? "25" : "30000/1001") +
-                     " -i " + ShellQuote(still) + " -f lavfi -i anullsrc=r=48000:cl=stereo -t 3 -target " +
-                     (pal ? "pal-dvd" : "ntsc-dvd") + " -aspect " + (s.AspectCode == 3 ? "16:9" : "4:3") +
-                     " " + ShellQuote(s.MenuVideoFile),
-                 &out);
-    if (rc != 0)
-        throw std::runtime_error("ffmpeg could not make the menu video: " + out);
-    ctx.settings.MenuStillPending = false;
+MenuStillConverter EncodeMenuStill(const Job& job) {
+    return [&job](const QImage& picture, const std::string& menuVideoFile) {
+        const VideoFormat& s = job.settings.video;
+        const std::string still = job.tree.temp + "/menu-still.png";
+        picture.copy(0, 0, s.FrameWidth, s.FrameHeight).save(QString::fromStdString(still), "PNG");
+        const bool pal = s.TvStandard == "PAL";
+        std::string out;
+        const int rc = RunShell("ffmpeg -nostdin -v error -y -loop 1 -framerate " +
+                                    std::string(pal ? "25" : "30000/1001") + " -i " + ShellQuote(still) +
+                                    " -f lavfi -i anullsrc=r=48000:cl=stereo -t 3 -target " +
+                                    (pal ? "pal-dvd" : "ntsc-dvd") + " -aspect " +
+                                    (s.AspectCode == 3 ? "16:9" : "4:3") + " " + ShellQuote(menuVideoFile),
+                                &out);
+        if (rc != 0)
+            throw std::runtime_error("ffmpeg could not make the menu video: " + out);
+    };
 }
 
 }  // namespace slidora::test

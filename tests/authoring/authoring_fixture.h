@@ -8,27 +8,33 @@
 #include <QImage>
 
 #include "authoring_log.h"
-#include "job_context.h"
+#include "job_progress.h"
+#include "job_settings.h"
+#include "menu_pictures.h"
 #include "recording_view.h"
 #include "shell_command.h"
+#include "stage_values.h"
 #include "temp_folder.h"
+#include "work_tree.h"
 
 namespace slidora::test {
 
-// One job's state: a work tree with its sub-folders and everything the JobContext refers to.
+// One job's state: a work tree with its sub-folders and everything the authoring stage is handed.
 struct Job {
     Job(const std::string& workRoot, const std::string& programFolder, const std::string& standard = "NTSC",
         int aspectCode = 2);
     JobSettings settings;
-    std::vector<std::string> ListBox1;
-    std::vector<std::string> ListBox2;
-    AuthoringLog Memo2;
-    std::vector<SlideEntry> ImageEnMView2;
-    QImage ImageEnView1;
+    WorkTree tree;
+    std::vector<RecordedSegment> segments;
+    AuthoringLog authoringLog;
+    std::vector<SlideEntry> slides;
+    JobProgress progress;
     RecordingView view;
-    JobContext ctx;
+    AuthoringJob authoring;
     // Adds n slide entries whose captions name the given segment files (or placeholders).
-    void addSlides(const std::vector<std::string>& segments);
+    void addSlides(const std::vector<std::string>& segmentFiles);
+    // The converted segments the run reads, in order.
+    void useSegments(const std::vector<std::string>& mpgFiles);
 };
 
 // The program folder of this build (with its shipped pictures), ending with '/'.
@@ -44,9 +50,9 @@ void MakeSegment(const std::string& path, const std::string& colour, const std::
 // Three short segments (red, green, blue) of the standard, made once per test program; paths in order.
 const std::vector<std::string>& FixtureSegments(const std::string& standard);
 
-// Stands in for the converter: encodes the top-left frame-size part of ctx.ImageEnView1 as the
-// 3-second menu video ctx.settings.MenuVideoFile.
-void EncodeMenuStill(JobContext& ctx);
+// Stands in for the converter: encodes the top-left frame-size part of the still as the job's
+// 3-second menu video.
+MenuStillConverter EncodeMenuStill(const Job& job);
 
 // The folder the system's FFmpeg libraries are loaded from.
 std::string SystemFfmpegFolder();

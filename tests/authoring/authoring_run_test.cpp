@@ -9,7 +9,6 @@
 #include "authoring_run.h"
 #include "authoring_scripts.h"
 #include "console_tool.h"
-#include "convert_job.h"
 #include "ffmpeg_decoder.h"
 #include "menu_pictures.h"
 #include "run_authoring.h"
@@ -26,10 +25,10 @@ using test::TempFolder;
 
 struct HookRecorder {
     std::vector<std::string> messages;
-    AuthoringHooks hooks() {
+    AuthoringHooks hooks(const Job& job) {
         AuthoringHooks h;
         h.showMessage = [this](const std::string& text) { messages.push_back(text); };
-        h.convertMenuStill = test::EncodeMenuStill;
+        h.convertMenuStill = test::EncodeMenuStill(job);
         return h;
     }
 };
@@ -90,19 +89,19 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
             segments.push_back(root + "/mpg/" + std::to_string(k) + ".mpg");
             fs::copy_file(test::FixtureSegments(c.standard)[size_t(k)], segments.back());
         }
-        job.ListBox2 = segments;
+        job.useSegments(segments);
         HookRecorder run;
 
-        RunAuthoring(job.ctx, run.hooks());
+        RunAuthoring(job.authoring, run.hooks(job));
 
         EXPECT_TRUE(run.messages.empty());
         EXPECT_EQ(job.view.authoringPanelShown, 1);
-        ASSERT_EQ(job.ImageEnMView2.size(), size_t(c.slides));
+        ASSERT_EQ(job.slides.size(), size_t(c.slides));
         // N + 11 steps, each shown on the bar.
         ASSERT_EQ(job.view.progress.size(), size_t(c.slides + 11));
         for (size_t i = 0; i < job.view.progress.size(); ++i)
             EXPECT_EQ(job.view.progress[i], std::make_pair(int(6 + i), 100));
-        EXPECT_EQ(job.settings.ProgressStep, 5 + c.slides + 11);
+        EXPECT_EQ(job.progress.step, 5 + c.slides + 11);
 
         const std::string w = root + "/";
         std::vector<std::string> entries{"cover ", "INFO: 1 subtitles added", "slide 1",
@@ -112,14 +111,14 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
             entries.push_back(SlideCommand(w, k, segments[k - 1]));
         }
         entries.insert(entries.end(), {"Authoring DVD...", "INFO: Scanning ", "Completed"});
-        ExpectEntriesInOrder(job.Memo2, entries);
-        EXPECT_EQ(job.Memo2.lines().back(), "Completed");
-        EXPECT_EQ(job.Memo2.lines().front(), "cover ");
-        EXPECT_TRUE(job.Memo2.hasSuccessMarker());
-        EXPECT_EQ(LogText(job.Memo2).find("ERR:"), std::string::npos) << LogText(job.Memo2);
+        ExpectEntriesInOrder(job.authoringLog, entries);
+        EXPECT_EQ(job.authoringLog.lines().back(), "Completed");
+        EXPECT_EQ(job.authoringLog.lines().front(), "cover ");
+        EXPECT_TRUE(job.authoringLog.hasSuccessMarker());
+        EXPECT_EQ(LogText(job.authoringLog).find("ERR:"), std::string::npos) << LogText(job.authoringLog);
         // Only the slide commands are logged.
-        EXPECT_EQ(LogText(job.Memo2).find(WithoutSpaces(CoverCommand(w))), std::string::npos);
-        EXPECT_EQ(LogText(job.Memo2).find(WithoutSpaces(AuthoringCommand(w))), std::string::npos);
+        EXPECT_EQ(LogText(job.authoringLog).find(WithoutSpaces(CoverCommand(w))), std::string::npos);
+        EXPECT_EQ(LogText(job.authoringLog).find(WithoutSpaces(AuthoringCommand(w))), std::string::npos);
 
         ASSERT_TRUE(Authored(root));
         std::string out;
@@ -138,9 +137,9 @@ TEST(AuthoringRun, AuthorsADiscThatNavigatesAsDrawn) {
 TEST(AuthoringRun, WalkCatchesMenusThatStopTheDisc) {
     TempFolder root("pause");
     Job job(root.path(), test::ProgramFolder());
-    job.ListBox2.assign(test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 2);
+    job.useSegments({test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 2});
     HookRecorder run;
-    RunAuthoring(job.ctx, run.hooks());
+    RunAuthoring(job.authoring, run.hooks(job));
     ASSERT_TRUE(Authored(root.path()));
 
     std::ifstream in(root.path() + "/dvd.xml", std::ios::binary);
@@ -164,14 +163,14 @@ TEST(AuthoringRun, EmptySlideListStopsAfterTheCoverWithError) {
     TempFolder root("empty");
     Job job(root.path(), test::ProgramFolder());
     HookRecorder run;
-    RunAuthoring(job.ctx, run.hooks());
+    RunAuthoring(job.authoring, run.hooks(job));
 
     EXPECT_EQ(run.messages, std::vector<std::string>{"Error"});
     EXPECT_EQ(job.view.progress.size(), 10u);
-    EXPECT_EQ(job.Memo2.lines().back(), "slide 1");
-    ExpectEntriesInOrder(job.Memo2, {"cover ", "INFO: 1 subtitles added", "slide 1"});
-    EXPECT_EQ(LogText(job.Memo2).find("AuthoringDVD"), std::string::npos);
-    EXPECT_FALSE(job.Memo2.hasSuccessMarker());
+    EXPECT_EQ(job.authoringLog.lines().back(), "slide 1");
+    ExpectEntriesInOrder(job.authoringLog, {"cover ", "INFO: 1 subtitles added", "slide 1"});
+    EXPECT_EQ(LogText(job.authoringLog).find("AuthoringDVD"), std::string::npos);
+    EXPECT_FALSE(job.authoringLog.hasSuccessMarker());
     EXPECT_FALSE(Authored(root.path()));
 }
 
@@ -186,9 +185,9 @@ TEST(AuthoringRun, UnloadableFfmpegShowsWhereAndEndsInError) {
                            fs::path(program.path() + "/Lib") / name);
     TempFolder root("noffmpeg");
     Job job(root.path(), program.path() + "/");
-    job.ListBox2 = test::FixtureSegments("NTSC");
+    job.useSegments(test::FixtureSegments("NTSC"));
     HookRecorder run;
-    RunAuthoring(job.ctx, run.hooks());
+    RunAuthoring(job.authoring, run.hooks(job));
     EXPECT_EQ(run.messages,
               (std::vector<std::string>{"Cannot load FFmpeg DLLs!" + program.path() + "/Lib", "Error"}));
     EXPECT_FALSE(Authored(root.path()));
@@ -197,16 +196,18 @@ TEST(AuthoringRun, UnloadableFfmpegShowsWhereAndEndsInError) {
 TEST(AuthoringRun, UnreadableMenuVideoLeavesNoTree) {
     TempFolder root("failing");
     Job job(root.path(), test::ProgramFolder());
-    job.ListBox2 = test::FixtureSegments("NTSC");
+    job.useSegments(test::FixtureSegments("NTSC"));
     HookRecorder run;
-    AuthoringHooks hooks = run.hooks();
-    hooks.convertMenuStill = [](JobContext& ctx) { std::ofstream(ctx.settings.MenuVideoFile) << "garbage"; };
-    RunAuthoring(job.ctx, hooks);
+    AuthoringHooks hooks = run.hooks(job);
+    hooks.convertMenuStill = [](const QImage&, const std::string& menuVideoFile) {
+        std::ofstream(menuVideoFile) << "garbage";
+    };
+    RunAuthoring(job.authoring, hooks);
 
     // The driver goes on to the end; only the log and the missing tree tell.
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_EQ(job.Memo2.lines().back(), "Completed");
-    EXPECT_FALSE(job.Memo2.hasSuccessMarker());
+    EXPECT_EQ(job.authoringLog.lines().back(), "Completed");
+    EXPECT_FALSE(job.authoringLog.hasSuccessMarker());
     EXPECT_FALSE(Authored(root.path()));
 }
 
@@ -214,9 +215,9 @@ TEST(AuthoringRun, MissingWorkFolderThrows) {
     TempFolder root("gone");
     Job job(root.path(), test::ProgramFolder());
     job.addSlides({"a.mpg"});
-    job.settings.WorkDir = root.path() + "/missing/";
-    EXPECT_THROW(RunAuthoringTools(job.ctx, [](const std::string&) {}), std::runtime_error);
-    EXPECT_EQ(job.Memo2.count(), 0u);
+    job.tree = WorkTree::At(root.path() + "/missing");
+    EXPECT_THROW(RunAuthoringTools(job.authoring, [](const std::string&) {}), std::runtime_error);
+    EXPECT_EQ(job.authoringLog.count(), 0u);
 }
 
 // The tools run in the work folder without the program moving there: relative paths the rest of the
@@ -230,14 +231,14 @@ TEST(AuthoringRun, LeavesTheProgramsCurrentDirectoryAlone) {
     TempFolder root("in-place");
     fs::current_path(start.path());
     Job job(root.path(), test::ProgramFolder());
-    job.ListBox2.assign(test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 1);
+    job.useSegments({test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 1});
     HookRecorder run;
 
-    RunAuthoring(job.ctx, run.hooks());
+    RunAuthoring(job.authoring, run.hooks(job));
 
     EXPECT_TRUE(fs::equivalent(fs::current_path(), start.path())) << fs::current_path();
     EXPECT_TRUE(run.messages.empty());
-    EXPECT_TRUE(job.Memo2.hasSuccessMarker()) << LogText(job.Memo2);
+    EXPECT_TRUE(job.authoringLog.hasSuccessMarker()) << LogText(job.authoringLog);
     EXPECT_TRUE(Authored(root.path()));
 }
 
@@ -255,12 +256,11 @@ TEST(AuthoringRun, ProgramsOwnConversionAuthors) {
                                  &out),
                   0)
             << out;
-        job.ListBox1.push_back(avi);
-        job.ListBox2.push_back(root.path() + "/mpg/" + std::to_string(i) + ".mpg");
-        ConvertSegment(i, job.ctx);
+        job.segments.push_back({avi, root.path() + "/mpg/" + std::to_string(i) + ".mpg"});
+        ConvertSegment(job.segments.back(), job.settings.video, job.view);
     }
-    RunAuthoring(job.ctx);
-    EXPECT_TRUE(job.Memo2.hasSuccessMarker());
+    RunAuthoring(job.authoring);
+    EXPECT_TRUE(job.authoringLog.hasSuccessMarker());
     ASSERT_TRUE(Authored(root.path()));
     std::string out;
     EXPECT_EQ(
@@ -279,10 +279,12 @@ TEST(AuthoringRun, CoverReachesTheMenuVideoPixelForPixel) {
         SCOPED_TRACE(aspectCode);
         TempFolder root("cover-video");
         Job job(root.path(), test::ProgramFolder(), "NTSC", aspectCode);
-        MakeMenuVideo(job.ctx, [](JobContext& ctx) { ConvertMenuStill(ctx); });
+        MakeMenuVideo(job.authoring, [&job](const QImage& still, const std::string& menuVideoFile) {
+            ConvertMenuStill(still, menuVideoFile, job.settings.video, job.settings.ProgramFolder, job.view);
+        });
         FfmpegDecoder decoder;
         ASSERT_TRUE(decoder.load(""));
-        const QImage frame = decoder.decodeFirstFrame(job.settings.MenuVideoFile);
+        const QImage frame = decoder.decodeFirstFrame(job.tree.file("m0.mpg"));
         ASSERT_EQ(frame.size(), QSize(720, 480));
         double difference = 0;
         int count = 0;
@@ -294,8 +296,8 @@ TEST(AuthoringRun, CoverReachesTheMenuVideoPixelForPixel) {
     }
 }
 
-// The main window as the job drives it: only its message boxes matter here.
-class MessageWindow : public JobWindow {
+// The job's window as the stages see it: only its message boxes matter here.
+class MessageWindow : public JobView {
   public:
     std::vector<std::string> messages;
     test::RecordingView view;
@@ -306,16 +308,7 @@ class MessageWindow : public JobWindow {
     void setBusyCursor(bool b) override { view.setBusyCursor(b); }
     void processEvents() override { view.processEvents(); }
     void reportStatus(const std::string& t) override { view.reportStatus(t); }
-    std::string presentationText() const override { return {}; }
-    std::string outputRootText() const override { return {}; }
-    void setOutputRootText(const std::string&) override {}
-    std::string modeText() const override { return "NTSC"; }
-    std::string aspectText() const override { return "4:3"; }
-    void setConvertEnabled(bool) override {}
-    void showPreviewPanel() override {}
-    void showMainWindow() override {}
     void showMessage(const std::string& text) override { messages.push_back(text); }
-    bool confirmBurn(const std::string&) override { return false; }
 };
 
 TEST(AuthoringRun, ErrorReachesTheViewsMessageBox) {
@@ -323,16 +316,16 @@ TEST(AuthoringRun, ErrorReachesTheViewsMessageBox) {
         TempFolder root("window");
         Job job(root.path(), test::ProgramFolder());
         MessageWindow window;
-        JobContext ctx{job.settings,      job.ListBox1,     job.ListBox2, job.Memo2,
-                       job.ImageEnMView2, job.ImageEnView1, window};
-        RunAuthoring(ctx);
+        AuthoringJob authoring{job.tree,     job.settings,     job.segments, window,
+                               job.progress, job.authoringLog, job.slides};
+        RunAuthoring(authoring);
         EXPECT_EQ(window.messages, std::vector<std::string>{"Error"});
-        EXPECT_EQ(job.Memo2.lines().back(), "slide 1");
+        EXPECT_EQ(job.authoringLog.lines().back(), "slide 1");
     }
     {
         TempFolder root("no-window");
         Job job(root.path(), test::ProgramFolder());
-        EXPECT_NO_THROW(RunAuthoring(job.ctx));
+        EXPECT_NO_THROW(RunAuthoring(job.authoring));
         EXPECT_EQ(job.view.messages, std::vector<std::string>{"Error"})
             << "an empty slide list must not end quietly";
     }

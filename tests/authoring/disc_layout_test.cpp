@@ -127,7 +127,7 @@ TEST(AuthoringScripts, EveryDeckSizeStaysWithinDvdLimits) {
         for (int k = 1; k <= slides; ++k)
             segments.push_back(root.path() + "/mpg/" + std::to_string(k) + ".mpg");
         job.addSlides(segments);
-        WriteAuthoringScript(job.ctx);
+        WriteAuthoringScript(job.authoring);
         const std::string script = ReadFile(root.path() + "/dvd.xml");
         ExpectWithinDvdLimits(script, slides);
         // Up to 98 slides the disc keeps its one title set and its empty video manager.

@@ -102,18 +102,20 @@ TEST(DiscPlan, CheckBeforeRecordingSetsTheRateOrRefuses) {
         SCOPED_TRACE(c.disc);
         Job job(root.path(), test::ProgramFolder());
         job.settings.Disc = c.disc;
-        const std::string refusal = CheckDiscBeforeRecording(c.segments, job.ctx);
+        const std::string refusal =
+            CheckDiscBeforeRecording(c.segments, job.settings, job.view, job.authoringLog);
         EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
         if (c.refused) {
-            EXPECT_EQ(job.settings.VideoBitRate, 0);
-            EXPECT_EQ(job.Memo2.count(), 0u);
+            EXPECT_EQ(job.settings.video.VideoBitRate, 0);
+            EXPECT_EQ(job.authoringLog.count(), 0u);
             continue;
         }
-        EXPECT_EQ(job.settings.VideoBitRate < TVC_DVD_VIDEO_RATE_DEFAULT, c.lowered);
-        ASSERT_GE(job.Memo2.count(), 1u);  // one entry, wrapped as the log wraps long lines
-        const std::string line = job.Memo2.lines().front();
-        EXPECT_EQ(
-            line.rfind("Video bit rate " + std::to_string(job.settings.VideoBitRate / 1000000) + ".", 0), 0u)
+        EXPECT_EQ(job.settings.video.VideoBitRate < TVC_DVD_VIDEO_RATE_DEFAULT, c.lowered);
+        ASSERT_GE(job.authoringLog.count(), 1u);  // one entry, wrapped as the log wraps long lines
+        const std::string line = job.authoringLog.lines().front();
+        EXPECT_EQ(line.rfind(
+                      "Video bit rate " + std::to_string(job.settings.video.VideoBitRate / 1000000) + ".", 0),
+                  0u)
             << line;
         EXPECT_TRUE(job.view.saidLineStarting("Video bit rate "));
     }
@@ -172,7 +174,7 @@ TEST(DiscPlan, LoweredRateReachesTheSegmentsAndTheEstimateHolds) {
 
     TempFolder root("lowered");
     Job job(root.path(), test::ProgramFolder());
-    job.settings.VideoBitRate = plan.videoBitRate;
+    job.settings.video.VideoBitRate = plan.videoBitRate;
     std::vector<double> lengths;
     for (int i = 0; i < 2; ++i) {
         const std::string avi = root.path() + "/avi/" + std::to_string(i) + ".avi";
@@ -184,18 +186,17 @@ TEST(DiscPlan, LoweredRateReachesTheSegmentsAndTheEstimateHolds) {
                                  &out),
                   0)
             << out;
-        job.ListBox1.push_back(avi);
-        job.ListBox2.push_back(root.path() + "/mpg/" + std::to_string(i) + ".mpg");
-        ConvertSegment(i, job.ctx);
+        job.segments.push_back({avi, root.path() + "/mpg/" + std::to_string(i) + ".mpg"});
+        ConvertSegment(job.segments.back(), job.settings.video, job.view);
         double seconds = 0;
-        const double rate = VideoRate(job.ListBox2.back(), &seconds);
+        const double rate = VideoRate(job.segments.back().mpg, &seconds);
         EXPECT_GT(rate, plan.videoBitRate * 0.85);
         EXPECT_LT(rate, plan.videoBitRate * 1.05);
         lengths.push_back(seconds);
     }
 
-    RunAuthoring(job.ctx);
-    ASSERT_TRUE(job.Memo2.hasSuccessMarker());
+    RunAuthoring(job.authoring);
+    ASSERT_TRUE(job.authoringLog.hasSuccessMarker());
     std::string out;
     EXPECT_EQ(
         test::RunShell(

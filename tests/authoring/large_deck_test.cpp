@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 using test::Job;
 using test::TempFolder;
 
-AuthoringHooks QuietHooks(std::vector<std::string>& messages) {
+AuthoringHooks QuietHooks(const Job& job, std::vector<std::string>& messages) {
     AuthoringHooks h;
     h.showMessage = [&messages](const std::string& text) { messages.push_back(text); };
-    h.convertMenuStill = test::EncodeMenuStill;
+    h.convertMenuStill = test::EncodeMenuStill(job);
     return h;
 }
 
@@ -56,16 +56,18 @@ TEST(LargeDeck, HundredAndThirtySlidesNavigateAcrossTitleSets) {
         kinds.push_back(root.path() + "/kind" + std::to_string(c) + ".mpg");
         test::MakeSegment(kinds.back(), "0x" + std::to_string(20 + 15 * c) + "4080", "NTSC", 0.4 + 0.2 * c);
     }
+    std::vector<std::string> segments;
     for (int k = 1; k <= kSlides; ++k) {
-        job.ListBox2.push_back(root.path() + "/mpg/" + std::to_string(k) + ".mpg");
-        fs::create_hard_link(kinds[size_t(k % kKinds)], job.ListBox2.back());
+        segments.push_back(root.path() + "/mpg/" + std::to_string(k) + ".mpg");
+        fs::create_hard_link(kinds[size_t(k % kKinds)], segments.back());
     }
+    job.useSegments(segments);
     std::vector<std::string> messages;
 
-    RunAuthoring(job.ctx, QuietHooks(messages));
+    RunAuthoring(job.authoring, QuietHooks(job, messages));
 
     EXPECT_TRUE(messages.empty());
-    ASSERT_TRUE(job.Memo2.hasSuccessMarker());
+    ASSERT_TRUE(job.authoringLog.hasSuccessMarker());
     ASSERT_TRUE(fs::exists(root.path() + "/dvd/VIDEO_TS/VIDEO_TS.IFO"));
     std::string out;
     EXPECT_EQ(test::RunShell("lsdvd " + ShellQuote(root.path() + "/dvd"), &out), 0) << out;
@@ -90,10 +92,10 @@ TEST(LargeDeck, UnevenTitleSetsNavigate) {
     TempFolder root("uneven");
     Job job(root.path(), test::ProgramFolder());
     const auto& segments = test::FixtureSegments("NTSC");
-    job.ListBox2 = {segments[0], segments[1], segments[2], segments[0]};
+    job.useSegments({segments[0], segments[1], segments[2], segments[0]});
     std::vector<std::string> messages;
-    RunAuthoring(job.ctx, QuietHooks(messages));
-    ASSERT_TRUE(job.Memo2.hasSuccessMarker());
+    RunAuthoring(job.authoring, QuietHooks(job, messages));
+    ASSERT_TRUE(job.authoringLog.hasSuccessMarker());
 
     const std::string w = root.path() + "/";
     WriteTextFile(w + "uneven.xml",

@@ -70,10 +70,10 @@ TEST(MenuPictures, DrawnInFrameSizeWithTwoColours) {
         Job job(root.path(), test::ProgramFolder(), c.standard);
         job.addSlides(std::vector<std::string>(c.slides, "x.mpg"));
         const MenuLayout layout = PrepareMenuLayout(job.settings);
-        DrawCoverHighlight(job.ctx, layout);
-        DrawCoverSelect(job.ctx, layout);
-        DrawSlideHighlights(job.ctx, layout);
-        DrawSlideSelects(job.ctx, layout);
+        DrawCoverHighlight(job.authoring, layout);
+        DrawCoverSelect(job.authoring, layout);
+        DrawSlideHighlights(job.authoring, layout);
+        DrawSlideSelects(job.authoring, layout);
 
         const std::string temp = root.path() + "/temp/";
         for (const char* kind : {"highlight", "select"}) {
@@ -106,23 +106,24 @@ TEST(MenuPictures, MissingPlainPictureOrUnwritableFolderThrows) {
     Job job(root.path(), test::ProgramFolder());
     MenuLayout layout = PrepareMenuLayout(job.settings);
     layout.plainPicture = root.path() + "/none.bmp";
-    EXPECT_THROW(DrawCoverHighlight(job.ctx, layout), std::runtime_error);
+    EXPECT_THROW(DrawCoverHighlight(job.authoring, layout), std::runtime_error);
 
     fs::remove_all(root.path() + "/temp");
-    EXPECT_THROW(DrawSlideSelects(job.ctx, PrepareMenuLayout(job.settings)), std::runtime_error);
+    EXPECT_THROW(DrawSlideSelects(job.authoring, PrepareMenuLayout(job.settings)), std::runtime_error);
 }
 
 TEST(MenuPictures, MenuVideoGetsTheWholeCoverPicture) {
     TempFolder root("menuvideo");
     Job job(root.path(), test::ProgramFolder(), "NTSC");
     QSize handed;
-    MakeMenuVideo(job.ctx, [&](JobContext& ctx) {
-        handed = ctx.ImageEnView1.size();
-        EXPECT_TRUE(ctx.settings.MenuStillPending);
+    std::string menuVideo;
+    MakeMenuVideo(job.authoring, [&](const QImage& still, const std::string& menuVideoFile) {
+        handed = still.size();
+        menuVideo = menuVideoFile;
     });
     // Unchanged, not resampled: the converter takes the top-left frame-size part itself.
     EXPECT_EQ(handed, QImage(QString::fromStdString(test::ProgramFolder() + "temp/backgroundp.bmp")).size());
-    EXPECT_EQ(job.settings.MenuVideoFile, root.path() + "/m0.mpg");
+    EXPECT_EQ(menuVideo, root.path() + "/m0.mpg");
     EXPECT_EQ(job.view.statuses, (std::vector<std::string>{"Creating menu picture",
                                                            "Creating menu mpeg " + root.path() + "/m0.mpg"}));
 }

@@ -108,8 +108,8 @@ TEST(AuthoringScripts, MatchTemplatesByteForByte) {
             segments.push_back(w + "mpg/" + std::to_string(k) + ".mpg");
         job.addSlides(segments);
 
-        WriteSubpictureScripts(job.ctx);
-        WriteAuthoringScript(job.ctx);
+        WriteSubpictureScripts(job.authoring);
+        WriteAuthoringScript(job.authoring);
 
         EXPECT_EQ(ReadFile(w + "spucover.xml"), Fill(kCover, w, d));
         EXPECT_EQ(ReadFile(w + "spuslide1.xml"), Fill(c.slide1, w, d));
@@ -137,7 +137,7 @@ TEST(AuthoringScripts, TitleCarriesTheJobsStandardAndAspect) {
     for (const auto& c : cases) {
         Job job(root.path(), test::ProgramFolder(), c.standard, c.aspectCode);
         job.addSlides({"a.mpg"});
-        WriteAuthoringScript(job.ctx);
+        WriteAuthoringScript(job.authoring);
         EXPECT_NE(ReadFile(root.path() + "/dvd.xml").find(c.video), std::string::npos) << c.video;
     }
 }
@@ -160,8 +160,8 @@ TEST(AuthoringScripts, PathsWithXmlCharactersReadBackUnchanged) {
     const std::string root = base.path() + "/a & b <c> \"d\" 'e'\tf\ng";
     Job job(root, test::ProgramFolder());
     job.addSlides({root + "/mpg/1.mpg", root + "/mpg/2.mpg"});
-    WriteSubpictureScripts(job.ctx);
-    WriteAuthoringScript(job.ctx);
+    WriteSubpictureScripts(job.authoring);
+    WriteAuthoringScript(job.authoring);
     const std::string w = root + "/";
     EXPECT_EQ(AttributeValues(ReadFile(w + "spucover.xml"), "highlight"),
               std::vector<std::string>{w + "temp/rootmenu-highlight.png"});
@@ -191,8 +191,8 @@ TEST(AuthoringScripts, CommandLinesQuoteEveryPath) {
 TEST(AuthoringScripts, UnwritableScriptThrows) {
     TempFolder root("unwritable");
     Job job(root.path(), test::ProgramFolder());
-    job.settings.WorkDir = root.path() + "/missing/";
-    EXPECT_THROW(WriteSubpictureScripts(job.ctx), std::runtime_error);
+    job.tree = WorkTree::At(root.path() + "/missing");
+    EXPECT_THROW(WriteSubpictureScripts(job.authoring), std::runtime_error);
     EXPECT_THROW(WriteTextFile(root.path() + "/missing/x.xml", "x"), std::runtime_error);
 }
 

@@ -21,20 +21,21 @@ const ShowMessageFn kCollect = [](const std::string& text) { g_messages.push_bac
 TEST(SlideList, OneEntryPerSegmentWithItsFirstFrame) {
     TempFolder root("slides");
     Job job(root.path(), test::ProgramFolder());
-    job.ListBox2 = test::FixtureSegments("NTSC");
-    job.ListBox2.push_back(root.path() + "/mpg/not-a-video.mpg");
-    test::RunShell("head -c 4096 /dev/zero > " + job.ListBox2.back());
+    std::vector<std::string> segments = test::FixtureSegments("NTSC");
+    segments.push_back(root.path() + "/mpg/not-a-video.mpg");
+    test::RunShell("head -c 4096 /dev/zero > " + segments.back());
+    job.useSegments(segments);
 
     g_messages.clear();
-    ASSERT_TRUE(BuildSlideList(job.ctx, kCollect));
+    ASSERT_TRUE(BuildSlideList(job.authoring, kCollect));
     EXPECT_TRUE(g_messages.empty());
-    ASSERT_EQ(job.ImageEnMView2.size(), 4u);
+    ASSERT_EQ(job.slides.size(), 4u);
     const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(0, 0, 255), qRgb(0, 0, 0)};
     const std::regex thumbnailName(root.path() + "/temppic/([0-9]|[1-9][0-9]|[1-9][0-9][0-9])\\.bmp");
     for (size_t i = 0; i < 4; ++i) {
-        const SlideEntry& e = job.ImageEnMView2[i];
+        const SlideEntry& e = job.slides[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(e.caption, job.ListBox2[i]);
+        EXPECT_EQ(e.caption, segments[i]);
         EXPECT_TRUE(std::regex_match(e.fileName, thumbnailName)) << e.fileName;
         ASSERT_FALSE(e.thumbnail.isNull());
         EXPECT_EQ(e.thumbnail.size(), QSize(kSlideListThumbnailWidth, kSlideListThumbnailWidth * 2 / 3));
@@ -73,14 +74,14 @@ TEST(SlideList, UnloadableLibrariesLeaveTheListAndSayWhere) {
     MakeLibFolder(program.path() + "/Lib", "libavformat.so.59");
     TempFolder root("slides-broken");
     Job job(root.path(), program.path() + "/");
-    job.ListBox2 = test::FixtureSegments("NTSC");
+    job.useSegments(test::FixtureSegments("NTSC"));
     job.addSlides({"kept.mpg"});
 
     g_messages.clear();
-    EXPECT_FALSE(BuildSlideList(job.ctx, kCollect));
+    EXPECT_FALSE(BuildSlideList(job.authoring, kCollect));
     EXPECT_EQ(g_messages, std::vector<std::string>{"Cannot load FFmpeg DLLs!" + program.path() + "/Lib"});
-    ASSERT_EQ(job.ImageEnMView2.size(), 1u);
-    EXPECT_EQ(job.ImageEnMView2[0].caption, "kept.mpg");
+    ASSERT_EQ(job.slides.size(), 1u);
+    EXPECT_EQ(job.slides[0].caption, "kept.mpg");
     EXPECT_TRUE(fs::is_empty(root.path() + "/temppic"));
 }
 

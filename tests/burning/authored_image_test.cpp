@@ -18,12 +18,12 @@ TEST(AuthoredImage, MenusWalkOnTheImageAsOnTheFolder) {
     const std::string root = base.path() + "/work";
     test::Job job(root, test::ProgramFolder(), "NTSC", 2);
     const auto& segments = test::FixtureSegments("NTSC");
-    job.ListBox2.assign(segments.begin(), segments.begin() + 2);
+    job.useSegments({segments.begin(), segments.begin() + 2});
     std::vector<std::string> messages;
     AuthoringHooks hooks;
     hooks.showMessage = [&](const std::string& m) { messages.push_back(m); };
-    hooks.convertMenuStill = test::EncodeMenuStill;
-    RunAuthoring(job.ctx, hooks);
+    hooks.convertMenuStill = test::EncodeMenuStill(job);
+    RunAuthoring(job.authoring, hooks);
     ASSERT_TRUE(messages.empty()) << messages.front();
     ASSERT_TRUE(fs::exists(root + "/dvd/VIDEO_TS/VIDEO_TS.IFO"));
 

@@ -14,14 +14,12 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "authoring_log.h"
 #include "burn_engine.h"
 #include "burn_messages.h"
 #include "dvd_fixture.h"
 #include "image_file_device.h"
 #include "numedia_form.h"
 #include "open_burner.h"
-#include "recording_view.h"
 #include "settings_store.h"
 #include "xvfb_server.h"
 
@@ -304,14 +302,7 @@ TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
     });
     answer.start(50);
 
-    JobSettings settings;
-    std::vector<std::string> list1, list2;
-    AuthoringLog log;
-    std::vector<SlideEntry> slides;
-    QImage picture;
-    test::RecordingView view;
-    JobContext ctx{settings, list1, list2, log, slides, picture, view};
-    OpenBurner(dvd_, ctx);
+    OpenBurner(dvd_, BurnerOptions([&store](const std::string& name) { return store.ReadSetting(name); }));
     unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(messages,

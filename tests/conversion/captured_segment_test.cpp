@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "authoring_log.h"
 #include "conversion.h"
 #include "framecap.h"
 #include "recording_view.h"
@@ -55,32 +54,24 @@ TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
         if (HasFatalFailure())
             return;
 
-        JobSettings settings;
-        settings.TvStandard = "PAL";
-        settings.FrameWidth = 720;
-        settings.FrameHeight = 576;
-        settings.AspectCode = 2;
-        std::vector<std::string> list1{avi}, list2{dir.file("1.mpg")};
-        AuthoringLog memo;
-        std::vector<SlideEntry> slides;
-        QImage menu;
+        const VideoFormat format{"PAL", 720, 576, 2};
+        const RecordedSegment segment{avi, dir.file("1.mpg")};
         test::RecordingView view;
-        JobContext ctx{settings, list1, list2, memo, slides, menu, view};
-        ConvertSegment(0, ctx);
+        ConvertSegment(segment, format, view);
 
         for (const auto* lines : {&view.statuses, &view.messages})
             for (const auto& line : *lines)
                 EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
         ASSERT_FALSE(view.percents.empty());
         EXPECT_EQ(view.percents.back(), 100);
-        auto p = test::Probe(list2[0]);
+        auto p = test::Probe(segment.mpg);
         EXPECT_EQ(p["video.codec_name"], "mpeg2video");
         EXPECT_EQ(p["video.display_aspect_ratio"], "4:3");
         // About the 1.5 s recorded; a loaded machine may start the capture late.
         const double seconds = std::stod(p["format.duration"]);
         EXPECT_GT(seconds, 0.8);
         EXPECT_LT(seconds, 2.5);
-        EXPECT_EQ(view.previews, test::CountVideoPackets(list2[0]));
+        EXPECT_EQ(view.previews, test::CountVideoPackets(segment.mpg));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <filesystem>
 
-#include "authoring_log.h"
 #include "conversion.h"
 #include "recording_view.h"
 #include "tvc_fixtures.h"
@@ -22,22 +21,17 @@ using test::Probe;
 using test::RecordingView;
 using test::TempDir;
 
-// One job's worth of the main window's data, as the Convert job hands it over.
+// What the Convert job hands the conversions over, with a view in place of the window.
 struct Job {
-    Job(const std::string& standard, int aspectCode) {
-        settings.ProgramFolder = SLIDORA_TEST_PROGRAM_DIR;
-        settings.TvStandard = standard;
-        settings.FrameWidth = 720;
-        settings.FrameHeight = standard == "NTSC" ? 480 : 576;
-        settings.AspectCode = aspectCode;
-    }
-    JobSettings settings;
-    std::vector<std::string> list1, list2;
-    AuthoringLog memo;
-    std::vector<SlideEntry> slides;
+    Job(const std::string& standard, int aspectCode)
+        : format{standard, 720, standard == "NTSC" ? 480 : 576, aspectCode} {}
+    std::string programFolder = SLIDORA_TEST_PROGRAM_DIR;
+    VideoFormat format;
     QImage menuPicture;
+    std::string menuVideoFile;
     RecordingView view;
-    JobContext ctx{settings, list1, list2, memo, slides, menuPicture, view};
+    void convert(const RecordedSegment& segment) { ConvertSegment(segment, format, view); }
+    void convertMenuStill() { ConvertMenuStill(menuPicture, menuVideoFile, format, programFolder, view); }
 };
 
 TEST(ConvertSegment, ShowsFramesAndProgressAndWritesTheDvdFile) {
@@ -46,9 +40,7 @@ TEST(ConvertSegment, ShowsFramesAndProgressAndWritesTheDvdFile) {
     const std::string avi = Clip(
         {Codec::MsVideo1, 96, 72, 30, 10, true, "color=c=blue", "drawbox=enable='gte(t,9)':c=red:t=fill"});
     Job job("NTSC", 3);
-    job.list1 = {avi};
-    job.list2 = {dir.file("1.mpg")};
-    ConvertSegment(0, job.ctx);
+    job.convert({avi, dir.file("1.mpg")});
 
     auto p = Probe(dir.file("1.mpg"));
     EXPECT_EQ(p["video.height"], "480");
@@ -82,9 +74,7 @@ TEST(ConvertSegment, ShowsFramesAndProgressAndWritesTheDvdFile) {
 TEST(ConvertSegment, PalFourThreeAndSilentRecording) {
     TempDir dir;
     Job job("PAL", 2);
-    job.list1 = {"unused.avi", Clip({Codec::LosslessX264, 176, 144, 15, 1, false})};
-    job.list2 = {"unused.mpg", dir.file("2.mpg")};
-    ConvertSegment(1, job.ctx);
+    job.convert({Clip({Codec::LosslessX264, 176, 144, 15, 1, false}), dir.file("2.mpg")});
     auto p = Probe(dir.file("2.mpg"));
     EXPECT_EQ(p["video.height"], "576");
     EXPECT_EQ(p["video.r_frame_rate"], "25/1");
@@ -102,9 +92,7 @@ TEST(ConvertSegment, APathLongerThanTheLibrarysOldNameBufferIsConverted) {
     ASSERT_GE(avi.size(), 300u);
     std::filesystem::copy_file(Clip({Codec::MsVideo1, 96, 72, 15, 1, false}), avi);
     Job job("PAL", 2);
-    job.list1 = {avi};
-    job.list2 = {mpg};
-    ConvertSegment(0, job.ctx);
+    job.convert({avi, mpg});
     EXPECT_EQ(Probe(mpg)["video.height"], "576");
     EXPECT_FALSE(job.view.percents.empty());
 }
@@ -112,9 +100,7 @@ TEST(ConvertSegment, APathLongerThanTheLibrarysOldNameBufferIsConverted) {
 TEST(ConvertSegment, AMissingRecordingLeavesTheBarAloneAndSaysWhy) {
     TempDir dir;
     Job job("NTSC", 2);
-    job.list1 = {dir.file("missing.avi")};
-    job.list2 = {dir.file("1.mpg")};
-    EXPECT_NO_THROW(ConvertSegment(0, job.ctx));
+    EXPECT_NO_THROW(job.convert({dir.file("missing.avi"), dir.file("1.mpg")}));
     EXPECT_TRUE(job.view.percents.empty());
     EXPECT_EQ(job.view.statuses.front(), "Total frames:  0");
     EXPECT_TRUE(job.view.saidLineStarting("cannot find " + dir.file("missing.avi")));
@@ -123,22 +109,18 @@ TEST(ConvertSegment, AMissingRecordingLeavesTheBarAloneAndSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("1.mpg")));
 }
 
-TEST(ConvertSegment, RefusesALineThatDoesNotExistAndASecondConversion) {
+TEST(ConvertSegment, RefusesASecondConversion) {
     Job job("NTSC", 2);
-    EXPECT_THROW(ConvertSegment(0, job.ctx), std::out_of_range);
-
     TempDir dir;
-    job.list1 = {Clip({Codec::MsVideo1, 96, 72, 15, 1, false})};
-    job.list2 = {dir.file("1.mpg")};
     int refused = 0;
     job.view.onEvents = [&] {
         try {
-            ConvertMenuStill(job.ctx);
+            job.convertMenuStill();
         } catch (const std::logic_error&) {
             ++refused;
         }
     };
-    ConvertSegment(0, job.ctx);
+    job.convert({Clip({Codec::MsVideo1, 96, 72, 15, 1, false}), dir.file("1.mpg")});
     EXPECT_GT(refused, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("1.mpg")));
 }
@@ -159,21 +141,19 @@ TEST(ConvertMenuStill, ThreeSecondsOfTheTopLeftFrameSizePart) {
     TempDir dir;
     Job job("NTSC", 2);
     job.menuPicture = MenuPicture();
-    job.settings.MenuVideoFile = dir.file("m0.mpg");
-    job.settings.MenuStillPending = true;
-    ConvertMenuStill(job.ctx);
+    job.menuVideoFile = dir.file("m0.mpg");
+    job.convertMenuStill();
 
     EXPECT_TRUE(job.view.messages.empty());
-    EXPECT_FALSE(job.settings.MenuStillPending);
     EXPECT_TRUE(job.view.percents.empty());
     EXPECT_EQ(job.view.previews, 0);
-    EXPECT_EQ(test::CountVideoPackets(job.settings.MenuVideoFile), 90);
-    auto p = Probe(job.settings.MenuVideoFile);
+    EXPECT_EQ(test::CountVideoPackets(job.menuVideoFile), 90);
+    auto p = Probe(job.menuVideoFile);
     EXPECT_NEAR(std::stod(p["format.duration"]), 3.0, 0.1);
     EXPECT_EQ(p["audio.codec_name"], "ac3");
-    EXPECT_EQ(test::AuthorTitle(job.settings.MenuVideoFile, dir.file("dvd"), true).exitCode, 0);
+    EXPECT_EQ(test::AuthorTitle(job.menuVideoFile, dir.file("dvd"), true).exitCode, 0);
 
-    const auto rgb = test::DecodeRgb(job.settings.MenuVideoFile, 1.5, 720, 480);
+    const auto rgb = test::DecodeRgb(job.menuVideoFile, 1.5, 720, 480);
     ASSERT_FALSE(rgb.empty());
     const auto red = PixelAt(rgb, 720, 100, 100);
     const auto blue = PixelAt(rgb, 720, 600, 100);
@@ -188,29 +168,26 @@ TEST(ConvertMenuStill, ThreeSecondsOfTheTopLeftFrameSizePart) {
     }
 }
 
-TEST(ConvertMenuStill, WithoutAPendingPictureShowsErr1AndWritesNothing) {
+TEST(ConvertMenuStill, WithoutAPictureShowsErr1AndWritesNothing) {
     TempDir dir;
     Job job("PAL", 3);
-    job.menuPicture = MenuPicture();
-    job.settings.MenuVideoFile = dir.file("m0.mpg");
-    job.settings.MenuStillPending = false;
-    EXPECT_NO_THROW(ConvertMenuStill(job.ctx));
+    job.menuVideoFile = dir.file("m0.mpg");
+    EXPECT_NO_THROW(job.convertMenuStill());
     ASSERT_FALSE(job.view.messages.empty());
     EXPECT_EQ(job.view.messages.front(), "err1");
-    EXPECT_FALSE(std::filesystem::exists(job.settings.MenuVideoFile));
+    EXPECT_FALSE(std::filesystem::exists(job.menuVideoFile));
     EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
 }
 
 TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
     TempDir dir;
     Job job("PAL", 3);
-    job.settings.ProgramFolder = dir.path() + "/";
+    job.programFolder = dir.path() + "/";
     job.menuPicture = MenuPicture();
-    job.settings.MenuVideoFile = dir.file("m0.mpg");
-    job.settings.MenuStillPending = true;
-    ConvertMenuStill(job.ctx);  // the missing sound file is one of the errors let pass
+    job.menuVideoFile = dir.file("m0.mpg");
+    job.convertMenuStill();  // the missing sound file is one of the errors let pass
     EXPECT_NE(std::find(job.view.messages.begin(), job.view.messages.end(), "err1"), job.view.messages.end());
-    auto p = Probe(job.settings.MenuVideoFile);
+    auto p = Probe(job.menuVideoFile);
     EXPECT_EQ(p["video.height"], "576");
     EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");
     EXPECT_EQ(p["audio.codec_name"], "ac3");

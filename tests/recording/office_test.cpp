@@ -99,7 +99,7 @@ TEST_F(OfficeTest, PlansFromPresentationsInEveryFormat) {
             ASSERT_NO_THROW(office_->openPresentation(file));
             EXPECT_EQ(office_->slideCount(), static_cast<int>(test::ParseFixture(f.slides).size()));
             const bool ppt = std::string(ext) == ".ppt" && !f.pptPlan.empty();
-            EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).ClickMemo, ppt ? f.pptPlan : f.plan);
+            EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).segmentLengths, ppt ? f.pptPlan : f.plan);
             office_->closePresentation();
         }
     }

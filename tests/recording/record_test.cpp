@@ -15,7 +15,6 @@
 #include <memory>
 #include <thread>
 
-#include "authoring_log.h"
 #include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
@@ -53,19 +52,22 @@ constexpr int kEdgeX = 100, kEdgeY = kScreenH / 2;
 
 // One job's worth of the main window's data, with its own work root.
 struct TestJob {
-    JobSettings settings;
-    std::vector<std::string> list1, list2;
-    AuthoringLog memo;
-    std::vector<SlideEntry> slides;
-    QImage still;
+    WorkTree tree;
     test::RecordingView view;
-    JobContext ctx{settings, list1, list2, memo, slides, still, view};
+    std::vector<std::string> aviFiles, mpgFiles;  // of the recorded segments, in order
 
-    explicit TestJob(const std::string& root) {
-        settings.WorkRoot = root;
-        settings.WorkDir = root + "/";
-        fs::create_directories(root + "/avi");
-        fs::create_directories(root + "/mpg");
+    explicit TestJob(const std::string& root) : tree(WorkTree::At(root)) {
+        fs::create_directories(tree.avi);
+        fs::create_directories(tree.mpg);
+    }
+
+    Recording record(const std::string& presentation) {
+        Recording recording = RecordPresentation(presentation, tree, view);
+        for (const RecordedSegment& segment : recording.segments) {
+            aviFiles.push_back(segment.avi);
+            mpgFiles.push_back(segment.mpg);
+        }
+        return recording;
     }
 };
 
@@ -175,13 +177,13 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
             setenv("PATH", "/nonexistent", 1);
         TestJob job(gTemp + "/work");
         const std::vector<std::string>& messages = job.view.messages;
-        const RecordingOutcome outcome = RecordPresentation(c.file, job.ctx);
+        const Recording outcome = job.record(c.file);
         setenv("PATH", path.c_str(), 1);
-        EXPECT_FALSE(outcome.RecordingOk);
+        EXPECT_FALSE(outcome.ok);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.words), std::string::npos) << messages[0];
-        EXPECT_TRUE(job.list1.empty());
-        EXPECT_TRUE(job.list2.empty());
+        EXPECT_TRUE(job.aviFiles.empty());
+        EXPECT_TRUE(job.mpgFiles.empty());
         EXPECT_TRUE(dock.mapped()) << "taskbar left hidden";
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
     }
@@ -234,18 +236,18 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
     const std::string root = gTemp + "/work-recorded";
     TestJob job(root);
     const std::vector<std::string>& messages = job.view.messages;
-    const RecordingOutcome outcome = RecordPresentation(gTemp + "/worked.pptx", job.ctx);
+    const Recording outcome = job.record(gTemp + "/worked.pptx");
     unsetenv("PULSE_SERVER");
 
-    EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
-    EXPECT_EQ(outcome.SlideCount, 2);
+    EXPECT_TRUE(outcome.ok) << (messages.empty() ? "" : messages[0]);
+    EXPECT_EQ(outcome.slideCount, 2);
     EXPECT_TRUE(dock.mapped()) << "taskbar left hidden";
     const std::vector<std::string> avi{root + "/avi/1.avi", root + "/avi/2.avi", root + "/avi/3.avi",
                                        root + "/avi/4.avi"};
     const std::vector<std::string> mpg{root + "/mpg/1.mpg", root + "/mpg/2.mpg", root + "/mpg/3.mpg",
                                        root + "/mpg/4.mpg"};
-    EXPECT_EQ(job.list1, avi);
-    EXPECT_EQ(job.list2, mpg);
+    EXPECT_EQ(job.aviFiles, avi);
+    EXPECT_EQ(job.mpgFiles, mpg);
     if (!fs::exists(avi[0]))
         GTEST_SKIP() << "the capture library wrote no segment file: AVI output unavailable";
 
@@ -281,13 +283,13 @@ TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
     std::ofstream(root + "/avi/1.avi") << "stale";
     TestJob job(root);
     const std::vector<std::string>& messages = job.view.messages;
-    const RecordingOutcome outcome = RecordPresentation(gTemp + "/one.pptx", job.ctx);
+    const Recording outcome = job.record(gTemp + "/one.pptx");
     unsetenv("PULSE_SERVER");
 
-    EXPECT_TRUE(outcome.RecordingOk) << (messages.empty() ? "" : messages[0]);
-    EXPECT_EQ(outcome.SlideCount, 1);
-    EXPECT_EQ(job.list1, std::vector<std::string>{root + "/avi/1.avi"});
-    EXPECT_EQ(job.list2, std::vector<std::string>{root + "/mpg/1.mpg"});
+    EXPECT_TRUE(outcome.ok) << (messages.empty() ? "" : messages[0]);
+    EXPECT_EQ(outcome.slideCount, 1);
+    EXPECT_EQ(job.aviFiles, std::vector<std::string>{root + "/avi/1.avi"});
+    EXPECT_EQ(job.mpgFiles, std::vector<std::string>{root + "/mpg/1.mpg"});
     if (fs::file_size(root + "/avi/1.avi") <= 5)
         GTEST_SKIP() << "the capture library wrote no segment file";
     EXPECT_NEAR(MediaSeconds(root + "/avi/1.avi"), 10.0, 0.3);
@@ -381,12 +383,12 @@ TEST_P(SegmentsFollowTheShow, OnePerStepOnItsSlideAndStep) {
     const RecordedDeck& deck = GetParam();
     const std::string root = gTemp + "/work-" + deck.file;
     TestJob job(root);
-    const RecordingOutcome outcome = RecordPresentation(gTemp + "/" + deck.file, job.ctx);
-    EXPECT_TRUE(outcome.RecordingOk) << (job.view.messages.empty() ? "" : job.view.messages[0]);
-    EXPECT_EQ(outcome.SlideCount, deck.slideCount);
-    EXPECT_EQ(job.list1, AviPaths(root, deck.segments.size()));
-    if (outcome.RecordingOk)
-        ExpectSegmentsShow(job.list1, deck.segments);
+    const Recording outcome = job.record(gTemp + "/" + deck.file);
+    EXPECT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
+    EXPECT_EQ(outcome.slideCount, deck.slideCount);
+    EXPECT_EQ(job.aviFiles, AviPaths(root, deck.segments.size()));
+    if (outcome.ok)
+        ExpectSegmentsShow(job.aviFiles, deck.segments);
 }
 
 INSTANTIATE_TEST_SUITE_P(HiddenSlidesAndSlidesThatMoveOnByThemselves, SegmentsFollowTheShow,
@@ -420,7 +422,7 @@ TEST_F(RecordingTest, ShowMovedBehindTheProgramsBackStopsTheRecording) {
     QTimer intruder;
     bool clicked = false;
     QObject::connect(&intruder, &QTimer::timeout, [&] {
-        if (!clicked && job.list1.size() == 2) {
+        if (!clicked && fs::exists(job.tree.segmentAvi(2))) {
             clicked = true;
             // On the display the office shows on, wherever the program put it.
             QTimer::singleShot(700, [] { ClickAt(test::OfficeDisplay(gTemp), 300, 300, false, true); });
@@ -428,14 +430,14 @@ TEST_F(RecordingTest, ShowMovedBehindTheProgramsBackStopsTheRecording) {
     });
     intruder.start(50);
     // Slide 1 moves on by itself after 1 s; slide 2 waits for the click that starts its effect.
-    const RecordingOutcome outcome = RecordPresentation(gTemp + "/mixed.pptx", job.ctx);
+    const Recording outcome = job.record(gTemp + "/mixed.pptx");
     intruder.stop();
     EXPECT_TRUE(clicked);
-    EXPECT_FALSE(outcome.RecordingOk);
+    EXPECT_FALSE(outcome.ok);
     ASSERT_EQ(job.view.messages.size(), 1u);
     EXPECT_NE(job.view.messages[0].find("expected slide 3, step 0"), std::string::npos)
         << job.view.messages[0];
-    EXPECT_EQ(job.list1.size(), 2u) << "the recording went on after the show moved";
+    EXPECT_EQ(job.aviFiles.size(), 2u) << "the recording went on after the show moved";
 }
 
 // The program itself in batch mode, with private folders; returns its output and exit status.

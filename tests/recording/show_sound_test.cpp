@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "authoring_log.h"
 #include "fixture_slides.h"
 #include "office_fixtures.h"
 #include "pulse_server.h"
@@ -34,19 +33,12 @@ const char* const kToneDeck = "|tone";
 std::string gTemp;
 
 struct TestJob {
-    JobSettings settings;
-    std::vector<std::string> list1, list2;
-    AuthoringLog memo;
-    std::vector<SlideEntry> slides;
-    QImage still;
+    WorkTree tree;
     test::RecordingView view;
-    JobContext ctx{settings, list1, list2, memo, slides, still, view};
 
-    explicit TestJob(const std::string& root) {
-        settings.WorkRoot = root;
-        settings.WorkDir = root + "/";
-        fs::create_directories(root + "/avi");
-        fs::create_directories(root + "/mpg");
+    explicit TestJob(const std::string& root) : tree(WorkTree::At(root)) {
+        fs::create_directories(tree.avi);
+        fs::create_directories(tree.mpg);
     }
 };
 
@@ -120,12 +112,12 @@ class ShowSoundTest : public ::testing::Test {
     }
     // Records the tone deck and reads its two segments back.
     std::vector<Segment> Record(const std::string& name, TestJob& job) {
-        const RecordingOutcome outcome = RecordPresentation(gTemp + "/tone.pptx", job.ctx);
-        EXPECT_TRUE(outcome.RecordingOk) << (job.view.messages.empty() ? "" : job.view.messages[0]);
+        const Recording outcome = RecordPresentation(gTemp + "/tone.pptx", job.tree, job.view);
+        EXPECT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
         std::vector<Segment> segments;
-        for (const auto& avi : job.list1) {
-            if (fs::exists(avi))
-                segments.emplace_back(avi);
+        for (const RecordedSegment& recorded : outcome.segments) {
+            if (fs::exists(recorded.avi))
+                segments.emplace_back(recorded.avi);
         }
         EXPECT_EQ(segments.size(), 2u) << name;
         return segments;

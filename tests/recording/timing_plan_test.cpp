@@ -4,7 +4,6 @@
 
 #include "fixture_slides.h"
 #include "segment_capture.h"
-#include "segment_files.h"
 #include "timing_plan.h"
 
 namespace slidora {
@@ -42,7 +41,7 @@ TEST(TimingPlan, FollowsEveryTriggerRule) {
         {"with previous after a plain slide extends it", "|with:3:0", {"2", "4.000"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(BuildTimingPlan(Timelines(c.slides)).ClickMemo, c.expected) << c.name;
+        EXPECT_EQ(BuildTimingPlan(Timelines(c.slides)).segmentLengths, c.expected) << c.name;
     }
 }
 
@@ -99,7 +98,7 @@ TEST(TimingPlan, FollowsHiddenSlidesAndSlidesThatMoveOnByThemselves) {
     };
     for (const auto& c : cases) {
         const TimingPlan plan = BuildTimingPlan(Timelines(c.slides));
-        EXPECT_EQ(plan.ClickMemo, c.expected) << c.name;
+        EXPECT_EQ(plan.segmentLengths, c.expected) << c.name;
         EXPECT_EQ(StepsText(plan), c.steps) << c.name;
     }
 }
@@ -108,18 +107,18 @@ TEST(TimingPlan, OtherTriggersAddNothing) {
     std::vector<SlideTimeline> slides(2);
     slides[0].effects = {{0, 5, 0}};  // a lone effect of another trigger: the slide adds nothing
     slides[1].effects = {{kTriggerOnClick, 1, 0}, {6, 9, 9}, {kTriggerWithPrevious, 0.5, 0}};
-    EXPECT_EQ(BuildTimingPlan(slides).ClickMemo, (Plan{"2", "2.000"}));
+    EXPECT_EQ(BuildTimingPlan(slides).segmentLengths, (Plan{"2", "2.000"}));
 }
 
 TEST(TimingPlan, StepWithNothingBeforeItOpensASegment) {
     // The first slide's first effect is skipped; a step running with it has no entry to extend.
     std::vector<SlideTimeline> slides(1);
     slides[0].effects = {{0, 1, 0}, {kTriggerWithPrevious, 1.5, 0}, {kTriggerAfterPrevious, 1, 0}};
-    EXPECT_EQ(BuildTimingPlan(slides).ClickMemo, (Plan{"3.500"}));
+    EXPECT_EQ(BuildTimingPlan(slides).segmentLengths, (Plan{"3.500"}));
 }
 
 TEST(TimingPlan, EmptyPresentationGivesEmptyPlan) {
-    EXPECT_TRUE(BuildTimingPlan({}).ClickMemo.empty());
+    EXPECT_TRUE(BuildTimingPlan({}).segmentLengths.empty());
 }
 
 TEST(TimingPlan, EntryMillisecondsCutsFractions) {
@@ -131,11 +130,6 @@ TEST(TimingPlan, EntryMillisecondsCutsFractions) {
     for (const char* bad : {"", "abc", "2,5x", "-1"}) {
         EXPECT_THROW(EntryMilliseconds(bad), std::invalid_argument) << bad;
     }
-}
-
-TEST(SegmentFiles, NamesByNumberInAviAndMpgFolders) {
-    EXPECT_EQ(SegmentAviPath("/w/root", 1), "/w/root/avi/1.avi");
-    EXPECT_EQ(SegmentMpgPath("/w/root", 12), "/w/root/mpg/12.mpg");
 }
 
 TEST(SegmentCapture, FourCCPutsFirstCharacterInLowByte) {

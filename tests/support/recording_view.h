@@ -9,7 +9,7 @@
 
 #include <QImage>
 
-#include "job_context.h"
+#include "job_view.h"
 
 namespace slidora::test {
 
