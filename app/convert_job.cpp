@@ -114,7 +114,7 @@ JobResult ConvertJob::run() {
                    : std::string();
     };
     window_.reportStatus("Recording " + presentation);
-    Recording recording = stages_.record(presentation, tree, window_, beforeRecording);
+    Recording recording = stages_.record(presentation, tree, window_, beforeRecording, settings_.ShowOnScreen);
     data_.recordedSegments = std::move(recording.segments);
     data_.progress.total = recording.slideCount + 10;
     window_.processEvents();

@@ -21,6 +21,9 @@ struct JobSettings {
     std::string Disc = "dvd5";  // the disc the DVD must fit: "dvd5" (single layer) or "dvd9"
     bool IsNtPlatform = false;  // chooses the command interpreter prefix
     std::string LanguageCode;   // "", "fr", "sp" or "de"
+    // The show runs full screen on the user's display instead of on a display of the recording's own
+    // (a saved choice; refused on Wayland).
+    bool ShowOnScreen = false;
 };
 
 }  // namespace slidora

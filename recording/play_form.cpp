@@ -3,13 +3,22 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
+#include "live_view.h"
 #include "office_api.h"
+#include "private_display.h"
 #include "recording_sound.h"
 #include "segment_capture.h"
 #include "show_watch.h"
@@ -39,6 +48,26 @@ constexpr int kSelfAdvanceSlackMs = 5000;
 constexpr int kAheadOfShowMs = 300;
 
 constexpr const char* kEverySlideHidden = "The presentation has no slide to show: every slide is hidden.";
+// The live view's pace: enough to follow the show, far too little to cost the capture frames.
+constexpr int kLiveViewMs = 100;
+
+std::string EnvironmentValue(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+// The proportions the private display starts with, before the office can tell: the old binary format
+// mostly holds 4:3 decks, the others are 16:9 by default.
+DisplaySize FirstGuess(const std::string& presentation) {
+    std::string ext = std::filesystem::path(presentation).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".ppt" ? PrivateDisplaySize(4, 3) : PrivateDisplaySize(16, 9);
+}
+
+QString MinutesAndSeconds(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(0, (ms + 999) / 1000);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
 
 }  // namespace
 
@@ -46,10 +75,6 @@ TplayForm::TplayForm(const WorkTree& tree, JobView& view, QWidget* parent)
     : QDialog(parent), tree_(tree), view_(view) {
     setObjectName("PlayForm");
     setWindowTitle("PlayForm");
-    // Not kept on top: the office's show window must stay above this one, and a window manager would
-    // raise a stay-on-top window over it. The show covers the whole screen by itself.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowState(Qt::WindowFullScreen);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Panel1 = new QWidget(this);
@@ -57,7 +82,25 @@ TplayForm::TplayForm(const WorkTree& tree, JobView& view, QWidget* parent)
     Panel1->setCursor(Qt::ForbiddenCursor);
     Panel1->setAutoFillBackground(true);
     Panel1->setStyleSheet("background: black;");
-    layout->addWidget(Panel1);
+    layout->addWidget(Panel1, 1);
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    liveLabel_ = new QLabel(Panel1);
+    liveLabel_->setObjectName("LiveView");
+    liveLabel_->setAlignment(Qt::AlignCenter);
+    liveLabel_->setMinimumSize(320, 180);
+    liveLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    panelLayout->addWidget(liveLabel_);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 8);
+    statusLabel_ = new QLabel(this);
+    cancelButton_ = new QPushButton(Tr("Cancel"), this);
+    cancelButton_->setObjectName("CancelButton");
+    bar->addWidget(statusLabel_, 1);
+    bar->addWidget(cancelButton_);
+    layout->addLayout(bar);
+    connect(cancelButton_, &QPushButton::clicked, this, &TplayForm::cancel);
 
     Timer1.setSingleShot(true);
     // Segment lengths are the plan's to the millisecond; a coarse timer may fire up to 5 % late.
@@ -66,6 +109,8 @@ TplayForm::TplayForm(const WorkTree& tree, JobView& view, QWidget* parent)
     enterTimer.setInterval(3000);
     connect(&enterTimer, &QTimer::timeout, this, &TplayForm::enterTimerTimer);
     connect(&Timer1, &QTimer::timeout, this, &TplayForm::Timer1Timer);
+    liveTimer_.setInterval(kLiveViewMs);
+    connect(&liveTimer_, &QTimer::timeout, this, &TplayForm::refreshLiveView);
     watchTimer_.setInterval(kWatchMs);
     connect(&watchTimer_, &QTimer::timeout, this, &TplayForm::watchShow);
     clock_.start();
@@ -75,16 +120,86 @@ TplayForm::~TplayForm() {
     finish();
 }
 
+void TplayForm::arrange() {
+    arranged_ = true;
+    // Wayland keeps one program's pixels from another: the user's screen cannot be recorded there.
+    onScreen_ =
+        ShowOnScreen && EnvironmentValue("WAYLAND_DISPLAY").empty() && !EnvironmentValue("DISPLAY").empty();
+    if (ShowOnScreen && !onScreen_) {
+        view_.reportStatus(
+            Tr("The presentation cannot be shown on this screen while recording; it is recorded off screen.")
+                .toStdString());
+    }
+    if (onScreen_) {
+        // Not kept on top: the office's show window must stay above this one, and a window manager would
+        // raise a stay-on-top window over it. The show covers the monitor by itself.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setWindowState(Qt::WindowFullScreen);
+        statusLabel_->hide();
+        cancelButton_->hide();
+    } else {
+        setWindowTitle(Tr("Recording the presentation"));
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        resize(800, 500);
+    }
+}
+
+void TplayForm::setVisible(bool visible) {
+    if (visible && !arranged_)
+        arrange();
+    QDialog::setVisible(visible);
+}
+
 void TplayForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!finished_ && segmentNumber == 0 && !office_)
+    if (!finished_ && segmentNumber == 0 && !office_ && !enterTimer.isActive())
         enterTimer.start();
 }
 
 void TplayForm::fail(const std::string& message) {
     RecordingOk = false;
+    // The show and the office go first: a message beneath a full-screen show cannot be reached.
+    finish();
+    hide();
     view_.showMessage(message);
     close();
+}
+
+void TplayForm::cancel() {
+    if (finished_)
+        return;
+    RecordingOk = false;
+    view_.reportStatus("Recording cancelled");
+    finish();
+    close();
+}
+
+bool TplayForm::startOffice() {
+    OfficeEnvironment environment = sound_->officeEnvironment();
+    environment.insert(environment.end(), {{"DISPLAY", displayName_}, {"SAL_USE_VCLPLUGIN", "gen"}});
+    if (!onScreen_)
+        environment.emplace_back("WAYLAND_DISPLAY", "");
+    try {
+        office_ = StartPresentationOffice(environment);
+    } catch (const std::exception& e) {
+        fail(std::string("no ppt environment\n\n") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void TplayForm::openOnPrivateDisplay() {
+    office_->openPresentation(PresentationFile);
+    const SlideSize slides = office_->slideSize();
+    const DisplaySize wanted = PrivateDisplaySize(slides.width, slides.height);
+    if (wanted == display_->size())
+        return;
+    office_.reset();
+    display_.reset();
+    display_ = std::make_unique<PrivateDisplay>(wanted);
+    displayName_ = display_->name();
+    if (startOffice())
+        office_->openPresentation(PresentationFile);
 }
 
 void TplayForm::enterTimerTimer() {
@@ -93,15 +208,28 @@ void TplayForm::enterTimerTimer() {
         return;
     // Made before the office, which plays into it from its start.
     sound_ = std::make_unique<RecordingSound>(SoundChoice::Show);
-    try {
-        office_ = StartPresentationOffice(sound_->officeEnvironment());
-    } catch (const std::exception& e) {
-        fail(std::string("no ppt environment\n\n") + e.what());
-        return;
+    if (onScreen_) {
+        displayName_ = EnvironmentValue("DISPLAY");
+    } else {
+        try {
+            display_ = std::make_unique<PrivateDisplay>(FirstGuess(PresentationFile));
+        } catch (const std::exception& e) {
+            fail(Tr(e.what()).toStdString());
+            return;
+        }
+        displayName_ = display_->name();
     }
+    if (!startOffice())
+        return;
     bool heldFirstStep = false;
     try {
-        office_->openPresentation(PresentationFile);
+        if (onScreen_) {
+            office_->openPresentation(PresentationFile);
+        } else {
+            openOnPrivateDisplay();
+            if (finished_)
+                return;
+        }
         SlideCount = office_->slideCount();
         const TimingPlan plan = BuildTimingPlan(office_->readTimeline());
         segmentLengths.clear();
@@ -122,10 +250,11 @@ void TplayForm::enterTimerTimer() {
         }
         watch_ = std::make_unique<ShowWatch>(plan.steps);
         office_->startShow();
-        // The show window is the office's own; recording before it is up would record our black panel.
+        // The show window is the office's own; recording before it is up would record something else.
         QElapsedTimer waited;
         waited.start();
-        while (!FindShowWindow("")) {
+        std::optional<ShowWindow> show;
+        while (!(show = FindShowWindow(displayName_))) {
             if (waited.elapsed() > kShowWindowWaitMs || !office_->showRunning()) {
                 throw std::runtime_error("The slide show did not appear on the screen.");
             }
@@ -151,15 +280,27 @@ void TplayForm::enterTimerTimer() {
             office_->pauseShow(true);
             heldFirstStep = true;
         }
-        MovePointer("", 500, 500);
+        showArea_ = show->monitor;
+        MovePointer(displayName_, showArea_.x + 500, showArea_.y + 500);
     } catch (const std::exception& e) {
         fail(Tr(e.what()).toStdString());
         return;
     }
+    if (!onScreen_) {
+        try {
+            live_ = std::make_unique<LiveView>(displayName_);
+            liveTimer_.start();
+        } catch (const std::exception& e) {
+            // Only the view is lost; the recording goes on.
+            view_.reportStatus(e.what());
+        }
+    }
     clickIndex = 0;
-    ShowTaskbar(false);
+    if (onScreen_)
+        ShowTaskbar(false);
     try {
-        capture_ = std::make_unique<SegmentCapture>();
+        capture_ = std::make_unique<SegmentCapture>(
+            displayName_, onScreen_ ? std::optional<ScreenRect>(showArea_) : std::nullopt);
     } catch (const std::exception& e) {
         fail(std::string("Initialization Failed\n\n") + e.what());
         return;
@@ -178,9 +319,12 @@ void TplayForm::enterTimerTimer() {
 }
 
 void TplayForm::timeSegment() {
-    Timer1.setInterval(segmentMilliseconds());
+    const int length = segmentMilliseconds();
+    Timer1.setInterval(length);
     Timer1.start();
     watchTimer_.start();
+    segmentEndsAt_ = clock_.elapsed() + length;
+    showStatus();
 }
 
 int TplayForm::segmentMilliseconds() const {
@@ -218,6 +362,9 @@ void TplayForm::watchShow() {
             Timer1.stop();
             capture_->stop();
             waitCaptureIdle(kIdleGraceMs);
+            if (finished_)
+                return;
+            completed_ = true;
             close();
             return;
         case ShowWatch::Verdict::ended:
@@ -309,6 +456,9 @@ void TplayForm::Timer1Timer() {
     if (last) {
         // The job converts these files next: let the library complete the last one first.
         waitCaptureIdle(kIdleGraceMs);
+        if (finished_)
+            return;
+        completed_ = true;
         close();
         return;
     }
@@ -326,7 +476,7 @@ void TplayForm::Timer1Timer() {
         return;
     }
     try {
-        ClickAt("", 300, 300, false, true);
+        ClickAt(displayName_, showArea_.x + 300, showArea_.y + 300, false, false);
     } catch (const std::exception& e) {
         fail(e.what());
         return;
@@ -351,11 +501,37 @@ void TplayForm::Timer1Timer() {
     timeSegment();
 }
 
+void TplayForm::refreshLiveView() {
+    if (live_) {
+        const QImage picture = live_->grab(liveLabel_->size());
+        if (!picture.isNull())
+            liveLabel_->setPixmap(QPixmap::fromImage(picture));
+    }
+    showStatus();
+}
+
+void TplayForm::showStatus() {
+    if (segmentNumber == 0 || finished_ || !watch_)
+        return;
+    qint64 left = segmentEndsAt_ - clock_.elapsed();
+    for (int k = clickIndex + 1; k < ClickMemo.size(); ++k)
+        left += kGapMs + EntryMilliseconds(ClickMemo[k].toStdString());
+    const PlannedStep& step = watch_->planned();
+    statusLabel_->setText(Tr("Recording slide %1, step %2 (segment %3 of %4) - time left %5")
+                              .arg(step.slide + 1)
+                              .arg(step.step + 1)
+                              .arg(segmentNumber)
+                              .arg(ClickMemo.size())
+                              .arg(MinutesAndSeconds(left)));
+}
+
 void TplayForm::WaitMilliseconds(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() <= ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (finished_)
+            return;
         QThread::msleep(5);
     }
 }
@@ -376,10 +552,14 @@ void TplayForm::finish() {
     if (finished_)
         return;
     finished_ = true;
+    if (!completed_)
+        RecordingOk = false;
     Timer1.stop();
     watchTimer_.stop();
     enterTimer.stop();
+    liveTimer_.stop();
     capture_.reset();  // stops, waits for the file and destroys the capture object
+    live_.reset();
     if (office_) {
         try {
             office_->closePresentation();
@@ -389,8 +569,10 @@ void TplayForm::finish() {
         office_.reset();
     }
     sound_.reset();
+    display_.reset();
     // Shown again also when a failure came before it was hidden: a job must never leave it hidden.
-    ShowTaskbar(true);
+    if (onScreen_)
+        ShowTaskbar(true);
 }
 
 void TplayForm::closeEvent(QCloseEvent* event) {

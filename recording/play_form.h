@@ -11,20 +11,29 @@
 #include "job_view.h"
 #include "stage_values.h"
 #include "work_tree.h"
+#include "show_window.h"
 
+class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace slidora {
 
+class LiveView;
 class PresentationOffice;
 class RecordingSound;
+class PrivateDisplay;
 class SegmentCapture;
 class ShowWatch;
 
-// The recording window: full screen, frameless, on top. Three seconds after it is shown it starts the
-// office, runs the show, builds the timing plan and records one AVI file per planned segment, clicking
-// the show on between segments; then it closes itself. Whatever ends it, closing stops the capture,
-// destroys the capture object, ends the office and shows the taskbar again.
+// The recording window. Three seconds after it is shown it starts the office, runs the show, builds the
+// timing plan and records one AVI file per planned segment, clicking the show on between segments; then
+// it closes itself. By default the show runs on an X server of the recording's own, and this window is
+// an ordinary window on the user's desktop showing that display live, what is being recorded, the time
+// left and a Cancel button. With ShowOnScreen (X11 only) the show runs full screen on the user's
+// display, as a window manager places it, and the monitor it covers is recorded. Whatever ends it,
+// closing stops the capture, destroys the capture object, ends the office and the recording display and
+// shows the taskbar again; a recording that did not reach its end is never reported as a success.
 class TplayForm : public QDialog {
     Q_OBJECT
   public:
@@ -37,6 +46,11 @@ class TplayForm : public QDialog {
     std::vector<RecordedSegment> recordedSegments;  // in recording order
     QStringList segmentLengths;                     // the timing plan, one entry per segment
     RecordingCheck beforeRecording;                 // asked once the plan is known; may be empty
+    bool ShowOnScreen = false;
+
+    // Ends the recording as the Cancel button does: nothing more is recorded, RecordingOk is false.
+    void cancel();
+    void setVisible(bool visible) override;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -47,6 +61,15 @@ class TplayForm : public QDialog {
     void enterTimerTimer();
     void Timer1Timer();
     void fail(const std::string& message);
+    // Chooses the mode (ShowOnScreen may be refused) and the window's look, once, before it first shows.
+    void arrange();
+    // Starts the office on the recording's display; false (after fail()) when there is none.
+    bool startOffice();
+    // Opens the presentation on a private display sized to its slides, restarting both when the first
+    // guess of the slides' proportions was wrong.
+    void openOnPrivateDisplay();
+    void refreshLiveView();
+    void showStatus();
     void startSegment();
     // Polls the show while a segment records; a show that leaves the plan ends the recording.
     void watchShow();
@@ -67,9 +90,18 @@ class TplayForm : public QDialog {
     const WorkTree& tree_;
     JobView& view_;
     QWidget* Panel1 = nullptr;
+    QLabel* liveLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
     QTimer Timer1;
     QTimer enterTimer;
     QTimer watchTimer_;
+    QTimer liveTimer_;
+    std::unique_ptr<PrivateDisplay> display_;
+    std::string displayName_;  // where the show runs
+    ScreenRect showArea_;      // the monitor the show covers: recorded, and where the clicks go
+    std::unique_ptr<LiveView> live_;
+    qint64 segmentEndsAt_ = 0;  // on clock_, for the time left
     QElapsedTimer clock_;
     std::unique_ptr<ShowWatch> watch_;
     std::unique_ptr<RecordingSound> sound_;
@@ -79,6 +111,9 @@ class TplayForm : public QDialog {
     int clickIndex = 0;
     bool finished_ = false;
     bool soundMissingTold_ = false;
+    bool completed_ = false;  // the last segment was recorded
+    bool onScreen_ = false;   // the mode in effect (ShowOnScreen may be refused)
+    bool arranged_ = false;
 };
 
 }  // namespace slidora

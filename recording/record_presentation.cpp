@@ -7,12 +7,13 @@
 namespace slidora {
 
 Recording RecordPresentation(const std::string& presentationFile, const WorkTree& tree, JobView& view,
-                             const RecordingCheck& beforeRecording) {
+                             const RecordingCheck& beforeRecording, bool showOnScreen) {
     Recording recording;
     {
         TplayForm form(tree, view);
         form.PresentationFile = presentationFile;
         form.beforeRecording = beforeRecording;
+        form.ShowOnScreen = showOnScreen;
         form.exec();
         recording.ok = form.RecordingOk;
         recording.slideCount = form.SlideCount;

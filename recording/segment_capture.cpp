@@ -6,12 +6,14 @@
 
 namespace slidora {
 
-SegmentCapture::SegmentCapture() {
+SegmentCapture::SegmentCapture(const std::string& display, std::optional<ScreenRect> region)
+    : region_(region) {
     handle_ = GrabCreateCaptureA("");
     if (!handle_)
         throw std::runtime_error("the capture object cannot be created");
     const bool ok = GrabSetAviVideoCodec(handle_, MakeFourCC('M', 'S', 'V', 'C')) &&
-                    GrabSetCaptureFrameRate(handle_, 30, 1, 1) && GrabSetRecordCursor(handle_, 0);
+                    GrabSetCaptureFrameRate(handle_, 30, 1, 1) && GrabSetRecordCursor(handle_, 0) &&
+                    GrabSetDisplayNameA(handle_, display.c_str());
     if (!ok) {
         const int code = GrabGetLastError(handle_);
         GrabDestroyCapture(handle_);
@@ -23,6 +25,13 @@ SegmentCapture::SegmentCapture() {
 
 int SegmentCapture::audioDevices() const {
     return GrabGetAudioDevices(handle_);
+}
+
+bool SegmentCapture::SetInput() {
+    if (!region_)
+        return GrabSetInput(handle_, GRAB_INPUT_SCREEN, 0, nullptr);
+    const GrabRect rect{region_->x, region_->y, region_->x + region_->width, region_->y + region_->height};
+    return GrabSetInput(handle_, GRAB_INPUT_REGION, 0, &rect);
 }
 
 SegmentCapture::~SegmentCapture() {
@@ -40,8 +49,7 @@ bool SegmentCapture::start(const std::string& aviPath, std::optional<int> soundD
     // Without an input device a capture with sound is refused: such a segment is the picture alone.
     const bool ok = (!soundDevice || GrabSetAudioCaptureDevice(handle_, *soundDevice)) &&
                     GrabSetAudioSource(handle_, soundDevice ? 1 : 0) &&
-                    GrabSetFileNameA(handle_, aviPath.c_str()) && GrabSetInput(handle_, 0, 0, nullptr) &&
-                    GrabStartCapture(handle_);
+                    GrabSetFileNameA(handle_, aviPath.c_str()) && SetInput() && GrabStartCapture(handle_);
     lastError_ = ok ? 0 : GrabGetLastError(handle_);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framecap.h"
+#include "show_window.h"
 
 namespace slidora {
 
@@ -16,14 +17,15 @@ constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
            static_cast<uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
 
-// One capture object of the capture library, set up for recording the whole screen at 30 frames a second
-// with MS Video 1 and no pointer; each segment's sound comes from the input device it is started with, or
-// there is none. The destructor stops a running capture, waits (bounded) until the library is idle and
-// destroys the object.
+// One capture object of the capture library, set up for recording the whole screen of a named X display
+// (or one area of it) at 30 frames a second with MS Video 1 and no pointer; each segment's sound comes from
+// the input device it is started with, or there is none. The destructor stops a running capture, waits
+// (bounded) until the library is idle and destroys the object.
 class SegmentCapture {
   public:
     // Throws std::runtime_error when the object cannot be created or configured.
-    SegmentCapture();
+    // region: the area recorded (a monitor of the display); none records the whole screen.
+    explicit SegmentCapture(const std::string& display, std::optional<ScreenRect> region = std::nullopt);
     ~SegmentCapture();
     SegmentCapture(const SegmentCapture&) = delete;
     SegmentCapture& operator=(const SegmentCapture&) = delete;
@@ -41,9 +43,15 @@ class SegmentCapture {
     int lastError() const { return lastError_; }
     // The library's count of sound input devices (0 also without a sound server).
     int audioDevices() const;
+    // Frame slots of the running segment so far, and how many of them repeat a frame for lack of a new one.
+    int frameCount() const { return GrabGetFrameCount(handle_); }
+    int droppedFrameCount() const { return GrabGetDroppedFrameCount(handle_); }
 
   private:
+    bool SetInput();
+
     GrabCapture handle_ = nullptr;
+    std::optional<ScreenRect> region_;
     int lastError_ = 0;
 };
 

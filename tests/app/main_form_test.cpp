@@ -72,7 +72,7 @@ class MainFormTest : public ::testing::Test {
         presentation = temp.str("talk.ppt");
         WriteFile(presentation, "slides");
 
-        stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&) {
+        stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&, bool) {
             Recording recording{true, 2, {}};
             for (int n = 1; n <= 2; ++n) {
                 recording.segments.push_back({tree.segmentAvi(n), tree.segmentMpg(n)});

@@ -1,23 +1,34 @@
-// The recording run against the real parts: a private X server, LibreOffice, the capture library and a
-// private PulseAudio with a test tone. The show is checked on the screen itself, the recording through
-// the segment files it leaves (read with ffprobe and ffmpeg).
+// The recording run against the real parts: X servers of the test's own, LibreOffice, the capture library
+// and a private PulseAudio with a test tone. The test's X server plays the user's display: recordings run
+// on a display of their own and must leave it untouched, unless asked to show on it (then under openbox,
+// and on one of two monitors). The show is checked on the screen itself, the recording through the
+// segment files it leaves (read with ffprobe and ffmpeg).
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+
+#include <xcb/xcb.h>
 
 #include <signal.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
+#include "desktop_session.h"
 #include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
+#include "play_form.h"
 #include "pulse_server.h"
 #include "record_presentation.h"
 #include "recording_view.h"
@@ -33,6 +44,8 @@ namespace slidora {
 namespace {
 
 constexpr int kScreenW = 1024, kScreenH = 768;
+// The recording's own display for the fixtures' 16:9 slides.
+constexpr int kRecordW = 1280, kRecordH = 720;
 const char* const kWorked = "|click:0.5:0;with:1.25:0;after:1:0.5;click:2:0";
 const char* const kOneSlide = "";
 // Hidden slides first, between and last: the show plays slides 2 and 4 of the file.
@@ -43,12 +56,16 @@ const char* const kAutomatic = "auto:1.5||transition:0.75;auto:1|";
 // Both, with click steps before an automatic advance and an effect that starts with the slide.
 const char* const kMixed = "auto:1|hidden;click:1:0|click:0.5:0;auto:1|with:0.5:0;click:0.5:0";
 const char* const kLocked = "password:secret#|";
+const char* const kTwoSlides = "|";
 
 std::string gTemp;
 
 // A 16:9 slide fills the width of the 4:3 screen; the effect blocks cover its middle half.
 constexpr int kCentreX = kScreenW / 2, kCentreY = kScreenH / 2;
 constexpr int kEdgeX = 100, kEdgeY = kScreenH / 2;
+// On the recording's own display the slide fills the frame.
+constexpr int kRecCentreX = kRecordW / 2, kRecCentreY = kRecordH / 2;
+constexpr int kRecEdgeX = 100, kRecEdgeY = kRecordH / 2;
 
 // One job's worth of the main window's data, with its own work root.
 struct TestJob {
@@ -61,8 +78,8 @@ struct TestJob {
         fs::create_directories(tree.mpg);
     }
 
-    Recording record(const std::string& presentation) {
-        Recording recording = RecordPresentation(presentation, tree, view);
+    Recording record(const std::string& presentation, bool showOnScreen = false) {
+        Recording recording = RecordPresentation(presentation, tree, view, {}, showOnScreen);
         for (const RecordedSegment& segment : recording.segments) {
             aviFiles.push_back(segment.avi);
             mpgFiles.push_back(segment.mpg);
@@ -91,6 +108,101 @@ std::string ScreenText() {
            test::ColorText(test::ScreenPixel(kCentreX, kCentreY));
 }
 
+// Runs a command through the shell and returns what it printed (paths here are our own, without quotes).
+std::string Output(const std::string& command, size_t limit = 16u << 20) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0 && out.size() < limit)
+        out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+// X servers started by this test process other than the user's display: a recording's own display
+// must end with the recording.
+int OurOtherXServers() {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long ppid = 0;
+        if (stat >> pid >> comm >> state >> ppid && ppid == getpid() && comm == "(Xvfb)")
+            ++count;
+    }
+    return count - 1;
+}
+
+// Watches the user's display while a recording runs: every top-level window that gets mapped there must
+// be this process's own (the recording window), never the office's or its show's.
+class UserDisplayWatch {
+  public:
+    UserDisplayWatch() : c_(xcb_connect(nullptr, nullptr)) {
+        before_ = Mapped();
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                for (xcb_window_t w : Mapped()) {
+                    if (!before_.count(w) && Pid(w) != getpid()) {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        strangers_.insert(w);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~UserDisplayWatch() {
+        stop_ = true;
+        thread_.join();
+        xcb_disconnect(c_);
+    }
+    size_t strangers() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return strangers_.size();
+    }
+
+  private:
+    std::set<xcb_window_t> Mapped() {
+        std::set<xcb_window_t> mapped;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root), nullptr);
+        if (!tree)
+            return mapped;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto* a =
+                xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+            if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                mapped.insert(children[i]);
+            free(a);
+        }
+        free(tree);
+        return mapped;
+    }
+    long Pid(xcb_window_t w) {
+        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 11, "_NET_WM_PID"), nullptr);
+        auto* p = atom ? xcb_get_property_reply(
+                             c_, xcb_get_property(c_, 0, w, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr)
+                       : nullptr;
+        const long pid = p && xcb_get_property_value_length(p) == 4
+                             ? *static_cast<const uint32_t*>(xcb_get_property_value(p))
+                             : -1;
+        free(p);
+        free(atom);
+        return pid;
+    }
+
+    xcb_connection_t* c_;
+    std::set<xcb_window_t> before_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;  // guards strangers_
+    std::set<xcb_window_t> strangers_;
+    std::thread thread_;
+};
+
 class RecordingTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -111,10 +223,17 @@ class RecordingTest : public ::testing::Test {
         const auto made = test::CachedPresentations(wanted);
         for (size_t i = 0; i < made.size(); ++i)
             fs::copy_file(made[i], gTemp + "/" + decks[i].second, fs::copy_options::overwrite_existing);
+        const auto made = test::CachedPresentations(
+            {{kWorked, ".pptx"}, {kWorked, ".ppt"}, {kOneSlide, ".pptx"}, {kTwoSlides, ".pptx"}});
+        fs::copy_file(made[0], gTemp + "/worked.pptx", fs::copy_options::overwrite_existing);
+        fs::copy_file(made[1], gTemp + "/worked.ppt", fs::copy_options::overwrite_existing);
+        fs::copy_file(made[2], gTemp + "/one.pptx", fs::copy_options::overwrite_existing);
+        fs::copy_file(made[3], gTemp + "/two.pptx", fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty()) << "an office of ours outlived the test";
         EXPECT_TRUE(test::LeftoverProfiles(gTemp).empty()) << "an office profile folder was left behind";
+        EXPECT_EQ(OurOtherXServers(), 0) << "a recording display outlived its recording";
     }
 };
 
@@ -158,23 +277,31 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
         std::string data((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(truncated, std::ios::binary) << data.substr(0, data.size() / 2);
     }
+    // Folders that hold only one of the two programs a recording starts.
+    const std::string path = getenv("PATH");
+    const std::string onlyXvfb = gTemp + "/only-xvfb", onlyOffice = gTemp + "/only-office";
+    for (const auto& [folder, program] : {std::pair{onlyXvfb, "Xvfb"}, std::pair{onlyOffice, "soffice"}}) {
+        fs::create_directories(folder);
+        const std::string found = Output("command -v " + std::string(program));
+        fs::create_symlink(found.substr(0, found.find('\n')), folder + "/" + program);
+    }
     struct Case {
         std::string file;
-        bool officeInPath;
+        std::string path;  // empty: the whole PATH
         const char* words;
     };
     const Case cases[] = {
-        {gTemp + "/missing.pptx", true, "does not exist"},
-        {text, true, "not a presentation"},
-        {truncated, true, "open"},
-        {gTemp + "/worked.pptx", false, "no ppt environment"},
+        {gTemp + "/missing.pptx", "", "does not exist"},
+        {text, "", "not a presentation"},
+        {truncated, "", "open"},
+        {gTemp + "/worked.pptx", onlyXvfb, "no ppt environment"},
+        {gTemp + "/worked.pptx", onlyOffice, "recording display"},
     };
     test::DockWindow dock;
-    const std::string path = getenv("PATH");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        if (!c.officeInPath)
-            setenv("PATH", "/nonexistent", 1);
+        SCOPED_TRACE(c.file + " with PATH " + c.path);
+        if (!c.path.empty())
+            setenv("PATH", c.path.c_str(), 1);
         TestJob job(gTemp + "/work");
         const std::vector<std::string>& messages = job.view.messages;
         const Recording outcome = job.record(c.file);
@@ -189,20 +316,6 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
     }
 }
 
-// Runs a command through the shell and returns what it printed (paths here are our own, without quotes).
-std::string Output(const std::string& command, size_t limit = 16u << 20) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0 && out.size() < limit)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
-}
-
 double MediaSeconds(const std::string& file) {
     const std::string text =
         Output("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'");
@@ -215,11 +328,21 @@ bool HasSound(const std::string& file) {
                .find("audio") != std::string::npos;
 }
 
-// The colour at (x, y) of the frame 0.3 s before the end of a video.
-uint32_t LastFramePixel(const std::string& file, int x, int y) {
+// The size of a video's pictures, as "WxH".
+std::string FrameSize(const std::string& file) {
+    std::string text =
+        Output("ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=s=x:p=0 '" +
+               file + "'");
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// The colour at (x, y) of the frame 0.3 s before the end of a video whose pictures are width wide.
+uint32_t LastFramePixel(const std::string& file, int x, int y, int width = kRecordW) {
     const std::string rgb =
         Output("ffmpeg -v error -sseof -0.3 -i '" + file + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
-    const size_t at = (static_cast<size_t>(y) * kScreenW + x) * 3;
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
     if (rgb.size() < at + 3)
         return 0xFFFFFFFF;
     return static_cast<uint32_t>(static_cast<unsigned char>(rgb[at])) << 16 |
@@ -227,8 +350,9 @@ uint32_t LastFramePixel(const std::string& file, int x, int y) {
            static_cast<unsigned char>(rgb[at + 2]);
 }
 
-// The worked example recorded for real: four segments of 10, 2, 3.75 and 3 seconds, each ending on what
-// the show showed then, with the test tone as sound.
+// The worked example recorded for real on the recording's own display: four segments of 10, 2, 3.75 and
+// 3 seconds, each ending on what the show showed then, with the test tone as sound; nothing of the
+// office's appears on the user's display.
 TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
     test::PulseServer pulse;
     pulse.exportServer();
@@ -236,8 +360,10 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
     const std::string root = gTemp + "/work-recorded";
     TestJob job(root);
     const std::vector<std::string>& messages = job.view.messages;
+    UserDisplayWatch watch;
     const Recording outcome = job.record(gTemp + "/worked.pptx");
     unsetenv("PULSE_SERVER");
+    EXPECT_EQ(watch.strangers(), 0u) << "a window of the office appeared on the user's display";
 
     EXPECT_TRUE(outcome.ok) << (messages.empty() ? "" : messages[0]);
     EXPECT_EQ(outcome.slideCount, 2);
@@ -265,8 +391,9 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
         SCOPED_TRACE(avi[i]);
         ASSERT_TRUE(fs::exists(avi[i]));
         EXPECT_NEAR(MediaSeconds(avi[i]), segments[i].seconds, 0.3);
-        const uint32_t edge = LastFramePixel(avi[i], kEdgeX, kEdgeY);
-        const uint32_t centre = LastFramePixel(avi[i], kCentreX, kCentreY);
+        EXPECT_EQ(FrameSize(avi[i]), "1280x720");
+        const uint32_t edge = LastFramePixel(avi[i], kRecEdgeX, kRecEdgeY);
+        const uint32_t centre = LastFramePixel(avi[i], kRecCentreX, kRecCentreY);
         EXPECT_TRUE(test::NearColor(edge, segments[i].edge, 40)) << test::ColorText(edge);
         EXPECT_TRUE(test::NearColor(centre, segments[i].centre, 40)) << test::ColorText(centre);
         EXPECT_TRUE(HasSound(avi[i]));
@@ -294,8 +421,71 @@ TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
         GTEST_SKIP() << "the capture library wrote no segment file";
     EXPECT_NEAR(MediaSeconds(root + "/avi/1.avi"), 10.0, 0.3);
     EXPECT_FALSE(HasSound(root + "/avi/1.avi"));
-    EXPECT_TRUE(
-        test::NearColor(LastFramePixel(root + "/avi/1.avi", kCentreX, kCentreY), test::SlideColor(0), 40));
+    EXPECT_TRUE(test::NearColor(LastFramePixel(root + "/avi/1.avi", kRecCentreX, kRecCentreY),
+                                test::SlideColor(0), 40));
+}
+
+// Cancel in the recording window, pressed while its live view shows the show, ends the job at once with
+// nothing left running and no message; the next recording runs as usual.
+TEST_F(RecordingTest, CancelFromTheLiveViewEndsCleanlyAndTheNextJobRuns) {
+    TestJob job(gTemp + "/work-cancel");
+    uint32_t seen = 0;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* form = qobject_cast<TplayForm*>(QApplication::activeModalWidget());
+        auto* live = form ? form->findChild<QLabel*>("LiveView") : nullptr;
+        if (pressed || !live || live->pixmap().isNull())
+            return;
+        const QImage picture = live->pixmap().toImage();
+        seen = picture.pixel(picture.width() / 2, picture.height() / 2) & 0xFFFFFF;
+        if (!test::NearColor(seen, test::SlideColor(0), 40))
+            return;
+        pressed = true;
+        form->findChild<QPushButton*>("CancelButton")->click();
+    });
+    poll.start(100);
+    const Recording outcome = job.record(gTemp + "/worked.pptx");
+    poll.stop();
+
+    EXPECT_TRUE(pressed) << "the live view never showed the first slide; last seen " << test::ColorText(seen);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(job.view.messages.empty()) << job.view.messages[0];
+    EXPECT_EQ(job.aviFiles.size(), 1u) << "recording went on after Cancel";
+    EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty());
+    EXPECT_EQ(OurOtherXServers(), 0);
+
+    TestJob next(gTemp + "/work-after-cancel");
+    const Recording again = next.record(gTemp + "/one.pptx");
+    EXPECT_TRUE(again.ok) << (next.view.messages.empty() ? "" : next.view.messages[0]);
+    EXPECT_EQ(next.aviFiles.size(), 1u);
+}
+
+// Shown on the user's own screen, a desktop with openbox and two monitors of different sizes: the show is
+// found where the desktop put it, only that monitor is recorded, and the click reaches the show.
+TEST_F(RecordingTest, OnScreenUnderAWindowManagerRecordsTheShowsMonitor) {
+    test::DesktopSession desktop({800, 1024}, kScreenH, true);
+    const std::string userDisplay = getenv("DISPLAY");
+    setenv("DISPLAY", desktop.display().c_str(), 1);
+    TestJob job(gTemp + "/work-on-screen");
+    const Recording outcome = job.record(gTemp + "/two.pptx", true);
+    setenv("DISPLAY", userDisplay.c_str(), 1);
+
+    ASSERT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
+    ASSERT_EQ(job.aviFiles.size(), 2u);
+    const std::string size = FrameSize(job.aviFiles[0]);
+    ASSERT_TRUE(size == "800x768" || size == "1024x768") << size;
+    const int width = std::stoi(size);
+    for (size_t i = 0; i < job.aviFiles.size(); ++i) {
+        SCOPED_TRACE(job.aviFiles[i]);
+        EXPECT_EQ(FrameSize(job.aviFiles[i]), size);
+        // The 16:9 slide is letterboxed on either monitor; both points lie on it.
+        for (const int x : {100, width / 2}) {
+            const uint32_t colour = LastFramePixel(job.aviFiles[i], x, kScreenH / 2, width);
+            EXPECT_TRUE(test::NearColor(colour, test::SlideColor(static_cast<int>(i)), 40))
+                << x << ": " << test::ColorText(colour);
+        }
+    }
 }
 
 // Frames of a video sampled four times a second, as rgb24 pictures of width x height.
