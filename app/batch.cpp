@@ -16,11 +16,13 @@ namespace slidora {
 
 const char* const kBatchUsage =
     "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]\n"
-    "               [--iso FILE [--overwrite]] [--work-dir DIR]]\n"
+    "               [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen]]\n"
     "Without arguments the main window opens. With --convert the job runs at once, prints its progress\n"
     "and the authoring log, answers the burn question with Cancel or writes the disc image to FILE,\n"
     "and exits with 0 on success. An existing FILE is replaced only with --overwrite. --work-dir keeps\n"
-    "the work files under DIR instead of the user's data folder, so that several jobs run side by side.\n";
+    "the work files under DIR instead of the user's data folder, so that several jobs run side by side.\n"
+    "The show is recorded off screen, on an X server of its own (no display needed); --on-screen shows\n"
+    "it full screen on the X display instead (not on Wayland).\n";
 
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args) {
     if (args.empty()) {
@@ -30,6 +32,10 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
     bool convert = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
+        if (name == "--on-screen") {
+            options.onScreen = true;
+            continue;
+        }
         if (name == "--overwrite") {
             options.overwrite = true;
             continue;
@@ -159,6 +165,7 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     form.setAspectText(options.aspect);
     form.setDisc(options.disc);
     const JobFigures figures(form, out);
+    form.setShowOnScreen(options.onScreen);
     form.data().authoringLog.setLineListener([out](const std::string& line) {
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);

@@ -11,7 +11,7 @@ namespace slidora {
 class TmainForm;
 
 // slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]
-//        [--iso FILE [--overwrite]] [--work-dir DIR]
+//        [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen]
 struct BatchOptions {
     std::string presentation;
     std::string mode = "NTSC";
@@ -20,6 +20,7 @@ struct BatchOptions {
     bool overwrite = false;     // an existing isoFile may be replaced
     std::string workDir;        // empty: the user's data folder holds the work tree
     std::string disc = "dvd5";  // the disc the DVD must fit
+    bool onScreen = false;      // --on-screen: the show runs on the user's X display, not off screen
 };
 
 extern const char* const kBatchUsage;

@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
                      line.batch->presentation.c_str());
         return kExitJobFailed;
     }
-    if (!DisplayAvailable([](const char* name) -> const char* { return std::getenv(name); })) {
+    if (line.batch) {
+        // Batch mode opens no window: the toolkit runs off screen and the show on a display of its own,
+        // so a machine without any display (over SSH) converts too.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!DisplayAvailable([](const char* name) -> const char* { return std::getenv(name); })) {
         std::fputs("slidora: no display to open the window on: DISPLAY and WAYLAND_DISPLAY are unset.\n",
                    stderr);
         return kExitNoDisplay;

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -19,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QUrl>
 
 #include "app_paths.h"
@@ -31,8 +35,14 @@ namespace slidora {
 namespace {
 
 const QString kTitle = QStringLiteral("Slidora For PowerPoint");
+
+bool OnWayland() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+
 constexpr int kClientWidth = 482;
-constexpr int kClientHeight = 452;
+constexpr int kClientHeight = 478;
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -136,9 +146,12 @@ void TmainForm::buildControls() {
     ProgressBar2->setTextVisible(false);
     Button3 = Named(new QPushButton(client), "Button3");
     Button3->setGeometry(376, 418, 90, 30);
+    OnScreenBox = Named(new QCheckBox(client), "OnScreenBox");
+    OnScreenBox->setGeometry(16, 454, 450, 20);
 
     connect(Button2, &QPushButton::clicked, this, &TmainForm::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TmainForm::Button3Click);
+    connect(OnScreenBox, &QCheckBox::toggled, this, &TmainForm::OnScreenBoxClick);
 }
 
 void TmainForm::buildMenus() {
@@ -171,6 +184,12 @@ void TmainForm::FormCreate() {
     settings_.LanguageCode = store_.ReadSetting("Language");
     // The disc the DVD must fit: a dual layer only when the user's settings ask for it.
     settings_.Disc = store_.ReadSetting("Disc") == "dvd9" ? "dvd9" : "dvd5";
+    {
+        const QSignalBlocker quiet(OnScreenBox);
+        OnScreenBox->setChecked(store_.ReadSetting("ShowOnScreen") == "1");
+    }
+    // Wayland keeps one program's pixels from another: there the show is always recorded off screen.
+    OnScreenBox->setEnabled(!OnWayland());
     translations_.select(settings_.LanguageCode);
     retranslate();
     try {
@@ -200,6 +219,9 @@ void TmainForm::retranslate() {
     Label5->setText(Tr("Total Progress"));
     Label6->setText(Tr("Authoring the DVD"));
     Button3->setText(Tr("Convert"));
+    OnScreenBox->setText(Tr("Show the presentation on my screen while recording"));
+    OnScreenBox->setToolTip(
+        OnWayland() ? Tr("Not possible on Wayland: the presentation is recorded off screen.") : QString());
 }
 
 void TmainForm::changeEvent(QEvent* event) {
@@ -294,12 +316,27 @@ void TmainForm::Button3Click() {
     }
 }
 
+void TmainForm::OnScreenBoxClick(bool checked) {
+    if (batchOut_ != nullptr)
+        return;  // a batch flag is not a saved choice
+    try {
+        store_.WriteSetting("ShowOnScreen", checked ? "1" : "0");
+    } catch (const std::exception& error) {
+        showError(error.what());
+    }
+}
+
+void TmainForm::setShowOnScreen(bool onScreen) {
+    OnScreenBox->setChecked(onScreen);
+}
+
 JobResult TmainForm::runJob() {
     struct Running {
         bool& flag;
         explicit Running(bool& f) : flag(f) { flag = true; }
         ~Running() { flag = false; }
     } running(jobRunning_);
+    settings_.ShowOnScreen = OnScreenBox->isChecked() && OnScreenBox->isEnabled();
     ConvertJob job(settings_, data_, *this, stages_, environment_);
     return job.run();
 }

@@ -9,6 +9,7 @@
 #include "convert_job.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -46,6 +47,8 @@ class TmainForm : public QMainWindow, public JobWindow {
     void setAspectText(const std::string& text);
     // "dvd5" or "dvd9"; the saved setting "Disc" (default "dvd5") until batch mode says otherwise.
     void setDisc(const std::string& disc) { settings_.Disc = disc; }
+    // The "show on my screen" choice for the next job, without saving it (batch mode's flag).
+    void setShowOnScreen(bool onScreen);
 
     // Runs the Convert job; its errors reach the caller (the button shows them in a message box).
     JobResult runJob();
@@ -85,6 +88,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     void Content1Click();
     void About1Click();
     void Exit1Click();
+    void OnScreenBoxClick(bool checked);
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -133,6 +137,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     QLabel* Label5 = nullptr;
     QProgressBar* ProgressBar2 = nullptr;
     QPushButton* Button3 = nullptr;
+    QCheckBox* OnScreenBox = nullptr;
 
     QMenu* File1 = nullptr;
     QAction* Exit1 = nullptr;

@@ -87,7 +87,7 @@ QImage LiveView::grab(QSize box) {
     const QImage full = grabFull();
     if (full.isNull())
         return {};
-    return full.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return full.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
 }
 
 }  // namespace slidora

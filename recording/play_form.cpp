@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -286,7 +287,8 @@ void TplayForm::enterTimerTimer() {
         fail(Tr(e.what()).toStdString());
         return;
     }
-    if (!onScreen_) {
+    // Batch mode shows no window to watch.
+    if (!onScreen_ && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         try {
             live_ = std::make_unique<LiveView>(displayName_);
             liveTimer_.start();

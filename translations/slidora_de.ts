@@ -186,6 +186,32 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Der Arbeitsordner %1 wird von einem anderen Auftrag verwendet; geben Sie diesem mit --work-dir einen eigenen.</translation>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Recording the presentation</source>
+        <translation>Die Präsentation wird aufgenommen</translation>
+    </message>
+    <message>
+        <source>Recording slide %1, step %2 (segment %3 of %4) - time left %5</source>
+        <translation>Aufnahme von Folie %1, Schritt %2 (Abschnitt %3 von %4) - verbleibende Zeit %5</translation>
+    </message>
+    <message>
+        <source>The presentation cannot be shown on this screen while recording; it is recorded off screen.</source>
+        <translation>Die Präsentation kann während der Aufnahme nicht auf diesem Bildschirm gezeigt werden; sie wird außerhalb des Bildschirms aufgenommen.</translation>
+    </message>
+    <message>
+        <source>Show the presentation on my screen while recording</source>
+        <translation>Die Präsentation während der Aufnahme auf meinem Bildschirm zeigen</translation>
+    </message>
+    <message>
+        <source>Not possible on Wayland: the presentation is recorded off screen.</source>
+        <translation>Unter Wayland nicht möglich: Die Präsentation wird außerhalb des Bildschirms aufgenommen.</translation>
+    </message>
+    <message>
+        <source>The recording display (Xvfb) could not be started.</source>
+        <translation>Der Aufnahmebildschirm (Xvfb) konnte nicht gestartet werden.</translation>
     </message>
     <message>
         <source>The work folder %1 cannot be written: %2.</source>

@@ -186,6 +186,32 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Recording the presentation</source>
+        <translation>Enregistrement de la présentation</translation>
+    </message>
+    <message>
+        <source>Recording slide %1, step %2 (segment %3 of %4) - time left %5</source>
+        <translation>Enregistrement de la diapositive %1, étape %2 (segment %3 sur %4) - temps restant %5</translation>
+    </message>
+    <message>
+        <source>The presentation cannot be shown on this screen while recording; it is recorded off screen.</source>
+        <translation>La présentation ne peut pas être affichée sur cet écran pendant l'enregistrement ; elle est enregistrée hors écran.</translation>
+    </message>
+    <message>
+        <source>Show the presentation on my screen while recording</source>
+        <translation>Afficher la présentation sur mon écran pendant l'enregistrement</translation>
+    </message>
+    <message>
+        <source>Not possible on Wayland: the presentation is recorded off screen.</source>
+        <translation>Impossible sous Wayland : la présentation est enregistrée hors écran.</translation>
+    </message>
+    <message>
+        <source>The recording display (Xvfb) could not be started.</source>
+        <translation>L'écran d'enregistrement (Xvfb) n'a pas pu être démarré.</translation>
     </message>
     <message>
         <source>The work folder %1 cannot be written: %2.</source>

@@ -186,6 +186,32 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>La carpeta de trabajo %1 la usa otro trabajo; dé a este la suya con --work-dir.</translation>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Recording the presentation</source>
+        <translation>Grabando la presentación</translation>
+    </message>
+    <message>
+        <source>Recording slide %1, step %2 (segment %3 of %4) - time left %5</source>
+        <translation>Grabando la diapositiva %1, paso %2 (segmento %3 de %4) - tiempo restante %5</translation>
+    </message>
+    <message>
+        <source>The presentation cannot be shown on this screen while recording; it is recorded off screen.</source>
+        <translation>La presentación no se puede mostrar en esta pantalla durante la grabación; se graba fuera de la pantalla.</translation>
+    </message>
+    <message>
+        <source>Show the presentation on my screen while recording</source>
+        <translation>Mostrar la presentación en mi pantalla durante la grabación</translation>
+    </message>
+    <message>
+        <source>Not possible on Wayland: the presentation is recorded off screen.</source>
+        <translation>No es posible en Wayland: la presentación se graba fuera de la pantalla.</translation>
+    </message>
+    <message>
+        <source>The recording display (Xvfb) could not be started.</source>
+        <translation>No se pudo iniciar la pantalla de grabación (Xvfb).</translation>
     </message>
     <message>
         <source>The work folder %1 cannot be written: %2.</source>

@@ -1,5 +1,6 @@
-// The whole program in batch mode on a private display: a PowerPoint file made by LibreOffice from a
-// small flat presentation is recorded, converted, authored and written to a disc image.
+// The whole program in batch mode with no display at all (as over SSH): a PowerPoint file made by
+// LibreOffice from a small flat presentation is recorded on the program's own display, converted,
+// authored and written to a disc image.
 #include <sys/mount.h>
 
 #include <gtest/gtest.h>
@@ -64,8 +65,10 @@ void MakePresentation(const TempDir& temp, const ToolEnvironment& environment) {
     ASSERT_TRUE(std::filesystem::exists(temp.path() / "talk.pptx")) << convert;
 }
 
+// Batch mode needs no display: the program runs without any.
 std::string Slidora(const TempDir& temp, const std::string& arguments) {
-    return "cd " + ShellQuote(temp.str()) + " && " + ShellQuote(SLIDORA_PROGRAM) + " " + arguments;
+    return "cd " + ShellQuote(temp.str()) + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+           ShellQuote(SLIDORA_PROGRAM) + " " + arguments;
 }
 
 TEST(EndToEnd, OutputsThatWouldOverwriteAreRefusedBeforeAnythingRuns) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
@@ -110,7 +111,7 @@ class MainFormTest : public ::testing::Test {
         return child;
     }
     static QString Caption(TmainForm& form, const char* name) {
-        if (auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name))) {
+        if (auto* button = form.findChild<QAbstractButton*>(QString::fromLatin1(name))) {
             return button->text();
         }
         if (auto* label = form.findChild<QLabel*>(QString::fromLatin1(name))) {
@@ -162,7 +163,7 @@ QApplication* MainFormTest::app_ = nullptr;
 TEST_F(MainFormTest, ShowsTheWindowWithItsCaptionsAndControls) {
     auto form = MakeForm();
     EXPECT_EQ(form->windowTitle(), "Slidora For PowerPoint");
-    EXPECT_EQ(form->centralWidget()->size(), QSize(482, 452));
+    EXPECT_EQ(form->centralWidget()->size(), QSize(482, 478));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     struct Case {
         const char* name;
@@ -186,6 +187,7 @@ TEST_F(MainFormTest, ShowsTheWindowWithItsCaptionsAndControls) {
         {"Label5", "Total Progress"},
         {"Button3", "Convert"},
         {"Button2", ".."},
+        {"OnScreenBox", "Show the presentation on my screen while recording"},
     };
     for (const auto& c : captions) {
         EXPECT_EQ(Caption(*form, c.name).toStdString(), c.caption) << c.name;
@@ -321,6 +323,31 @@ TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
     EXPECT_EQ(form->data().authoringLog.lines()[0], "INFO: Scanning ");
 }
 
+// "Show the presentation on my screen" is a saved choice that the next job's recording receives; batch
+// mode's flag sets it for one job without saving it.
+TEST_F(MainFormTest, OnScreenChoiceIsSavedAndReachesTheRecording) {
+    bool recordedOnScreen = false;
+    onRecord = [&] { recordedOnScreen = settings.ShowOnScreen; };
+    {
+        auto form = MakeForm();
+        auto* box = Find<QCheckBox>(*form, "OnScreenBox");
+        EXPECT_FALSE(box->isChecked());
+        box->click();
+        EXPECT_EQ(store->ReadSetting("ShowOnScreen"), "1");
+    }
+    auto form = MakeForm();
+    EXPECT_TRUE(Find<QCheckBox>(*form, "OnScreenBox")->isChecked());
+    Capture out;
+    form->setBatchOutput(out.file);
+    form->setPresentationText(presentation);
+    form->runJob();
+    EXPECT_TRUE(recordedOnScreen);
+    form->setShowOnScreen(false);
+    form->runJob();
+    EXPECT_FALSE(recordedOnScreen);
+    EXPECT_EQ(store->ReadSetting("ShowOnScreen"), "1") << "a batch flag was saved";
+}
+
 TEST_F(MainFormTest, ClosingDuringAJobWaitsForItsEnd) {
     auto form = MakeForm();
     Capture out;
@@ -445,12 +472,13 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
 TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     EXPECT_FALSE(ParseBatchArguments({}).has_value());
     auto options = ParseBatchArguments(
-        {"--convert", "talk.pptx", "--mode", "pal", "--aspect", "16:9", "--iso", "x.iso"});
+        {"--convert", "talk.pptx", "--mode", "pal", "--on-screen", "--aspect", "16:9", "--iso", "x.iso"});
     ASSERT_TRUE(options.has_value());
     EXPECT_EQ(options->presentation, "talk.pptx");
     EXPECT_EQ(options->mode, "PAL");
     EXPECT_EQ(options->aspect, "16:9");
     EXPECT_EQ(options->isoFile, "x.iso");
+    EXPECT_TRUE(options->onScreen);
     auto defaults = ParseBatchArguments({"--convert", "a.ppt"});
     EXPECT_EQ(defaults->mode, "NTSC");
     EXPECT_EQ(defaults->aspect, "4:3");
@@ -463,6 +491,7 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     EXPECT_EQ(side->workDir, "/w");
     EXPECT_EQ(defaults->disc, "dvd5");
     EXPECT_EQ(ParseBatchArguments({"--convert", "a.ppt", "--disc", "dvd9"})->disc, "dvd9");
+    EXPECT_FALSE(defaults->onScreen);
 
     const std::vector<std::vector<std::string>> refused = {
         {"talk.ppt"},
@@ -477,6 +506,7 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
         {"--convert", "a", "--verbose"},
         {"--convert", "a", "--overwrite"},
         {"--convert", "a", "--work-dir"},
+        {"--on-screen"},
     };
     for (const auto& args : refused) {
         EXPECT_THROW(ParseBatchArguments(args), std::invalid_argument) << ::testing::PrintToString(args);

@@ -216,6 +216,7 @@ class RecordingTest : public ::testing::Test {
             {"hidden|hidden", "all-hidden.pptx"},
             {kLocked, "locked.pptx"},
             {kLocked, "locked.odp"},
+            {kTwoSlides, "two.pptx"},
         };
         std::vector<std::pair<std::string, std::string>> wanted;
         for (const auto& [slides, name] : decks)
@@ -223,12 +224,6 @@ class RecordingTest : public ::testing::Test {
         const auto made = test::CachedPresentations(wanted);
         for (size_t i = 0; i < made.size(); ++i)
             fs::copy_file(made[i], gTemp + "/" + decks[i].second, fs::copy_options::overwrite_existing);
-        const auto made = test::CachedPresentations(
-            {{kWorked, ".pptx"}, {kWorked, ".ppt"}, {kOneSlide, ".pptx"}, {kTwoSlides, ".pptx"}});
-        fs::copy_file(made[0], gTemp + "/worked.pptx", fs::copy_options::overwrite_existing);
-        fs::copy_file(made[1], gTemp + "/worked.ppt", fs::copy_options::overwrite_existing);
-        fs::copy_file(made[2], gTemp + "/one.pptx", fs::copy_options::overwrite_existing);
-        fs::copy_file(made[3], gTemp + "/two.pptx", fs::copy_options::overwrite_existing);
     }
     void TearDown() override {
         EXPECT_TRUE(test::OurOfficeProcesses(gTemp).empty()) << "an office of ours outlived the test";
