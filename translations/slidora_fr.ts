@@ -186,6 +186,8 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
+    </message>
+    <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
