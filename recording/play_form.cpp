@@ -516,14 +516,14 @@ void TplayForm::showStatus() {
     if (segmentNumber == 0 || finished_ || !watch_)
         return;
     qint64 left = segmentEndsAt_ - clock_.elapsed();
-    for (int k = clickIndex + 1; k < ClickMemo.size(); ++k)
-        left += kGapMs + EntryMilliseconds(ClickMemo[k].toStdString());
+    for (int k = clickIndex + 1; k < segmentLengths.size(); ++k)
+        left += kGapMs + EntryMilliseconds(segmentLengths[k].toStdString());
     const PlannedStep& step = watch_->planned();
     statusLabel_->setText(Tr("Recording slide %1, step %2 (segment %3 of %4) - time left %5")
                               .arg(step.slide + 1)
                               .arg(step.step + 1)
                               .arg(segmentNumber)
-                              .arg(ClickMemo.size())
+                              .arg(segmentLengths.size())
                               .arg(MinutesAndSeconds(left)));
 }
 
