@@ -16,13 +16,16 @@ namespace slidora {
 
 const char* const kBatchUsage =
     "Usage: slidora [--convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]\n"
-    "               [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen]]\n"
+    "               [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen]\n"
+    "               [--sound show|microphone|none]]\n"
     "Without arguments the main window opens. With --convert the job runs at once, prints its progress\n"
     "and the authoring log, answers the burn question with Cancel or writes the disc image to FILE,\n"
     "and exits with 0 on success. An existing FILE is replaced only with --overwrite. --work-dir keeps\n"
     "the work files under DIR instead of the user's data folder, so that several jobs run side by side.\n"
     "The show is recorded off screen, on an X server of its own (no display needed); --on-screen shows\n"
-    "it full screen on the X display instead (not on Wayland).\n";
+    "it full screen on the X display instead (not on Wayland).\n"
+    "--sound records the presentation's own sound (the default), the microphone (live narration) or no\n"
+    "sound.\n";
 
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& args) {
     if (args.empty()) {
@@ -41,7 +44,7 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             continue;
         }
         if (name != "--convert" && name != "--mode" && name != "--aspect" && name != "--disc" &&
-            name != "--iso" && name != "--work-dir") {
+            name != "--iso" && name != "--work-dir" && name != "--sound") {
             throw std::invalid_argument("Unknown argument: " + name);
         }
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -71,6 +74,11 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
                 throw std::invalid_argument("--disc must be dvd5 or dvd9, not " + value);
             }
             options.disc = value;
+        } else if (name == "--sound") {
+            options.sound = ParseSoundChoice(value);
+            if (!options.sound) {
+                throw std::invalid_argument("--sound must be show, microphone or none, not " + value);
+            }
         } else {
             options.isoFile = value;
         }
@@ -166,6 +174,9 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     form.setDisc(options.disc);
     const JobFigures figures(form, out);
     form.setShowOnScreen(options.onScreen);
+    if (options.sound) {
+        form.setSoundChoice(*options.sound);
+    }
     form.data().authoringLog.setLineListener([out](const std::string& line) {
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);

@@ -6,21 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "sound_choice.h"
+
 namespace slidora {
 
 class TmainForm;
 
 // slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]
-//        [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen]
+//        [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen] [--sound show|microphone|none]
 struct BatchOptions {
     std::string presentation;
     std::string mode = "NTSC";
     std::string aspect = "4:3";
-    std::string isoFile;        // empty: the burn question is answered with Cancel
-    bool overwrite = false;     // an existing isoFile may be replaced
-    std::string workDir;        // empty: the user's data folder holds the work tree
-    std::string disc = "dvd5";  // the disc the DVD must fit
-    bool onScreen = false;      // --on-screen: the show runs on the user's X display, not off screen
+    std::string isoFile;               // empty: the burn question is answered with Cancel
+    bool overwrite = false;            // an existing isoFile may be replaced
+    std::string workDir;               // empty: the user's data folder holds the work tree
+    std::string disc = "dvd5";         // the disc the DVD must fit
+    bool onScreen = false;             // --on-screen: the show runs on the user's X display, not off screen
+    std::optional<SoundChoice> sound;  // none given: the saved setting
 };
 
 extern const char* const kBatchUsage;

@@ -114,7 +114,8 @@ JobResult ConvertJob::run() {
                    : std::string();
     };
     window_.reportStatus("Recording " + presentation);
-    Recording recording = stages_.record(presentation, tree, window_, beforeRecording, settings_.ShowOnScreen);
+    Recording recording = stages_.record(presentation, tree, window_, beforeRecording,
+                                         RecordingOptions{settings_.ShowOnScreen, settings_.Sound});
     data_.recordedSegments = std::move(recording.segments);
     data_.progress.total = recording.slideCount + 10;
     window_.processEvents();

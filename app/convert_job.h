@@ -46,7 +46,7 @@ struct JobStages {
         beforeRecording;
     // Opens the recording window modally on the presentation and records it into the tree.
     std::function<Recording(const std::string& presentationFile, const WorkTree& tree, JobView& view,
-                            const RecordingCheck& beforeRecording, bool showOnScreen)>
+                            const RecordingCheck& beforeRecording, const RecordingOptions& options)>
         record;
     // Converts one recorded segment into its DVD file.
     std::function<void(const RecordedSegment& segment, const VideoFormat& format, JobView& view)>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "app_paths.h"
@@ -162,6 +164,16 @@ void TmainForm::buildMenus() {
     French1 = Named(Language1->addAction(QString()), "French1");
     Spanish1 = Named(Language1->addAction(QString()), "Spanish1");
     Germany1 = Named(Language1->addAction(QString()), "Germany1");
+    Sound1 = Named(menuBar()->addMenu(QString()), "Sound1");
+    auto* sounds = new QActionGroup(Sound1);
+    for (QAction** item : {&ShowSound1, &Microphone1, &NoSound1}) {
+        *item = Sound1->addAction(QString());
+        (*item)->setCheckable(true);
+        sounds->addAction(*item);
+    }
+    Named(ShowSound1, "ShowSound1");
+    Named(Microphone1, "Microphone1");
+    Named(NoSound1, "NoSound1");
     Help1 = Named(menuBar()->addMenu(QString()), "Help1");
     Content1 = Named(Help1->addAction(QString()), "Content1");
     Help1->addSeparator();
@@ -172,6 +184,9 @@ void TmainForm::buildMenus() {
     connect(French1, &QAction::triggered, this, &TmainForm::French1Click);
     connect(Spanish1, &QAction::triggered, this, &TmainForm::Spanish1Click);
     connect(Germany1, &QAction::triggered, this, &TmainForm::Germany1Click);
+    connect(ShowSound1, &QAction::triggered, this, [this] { selectSound(SoundChoice::Show); });
+    connect(Microphone1, &QAction::triggered, this, [this] { selectSound(SoundChoice::Microphone); });
+    connect(NoSound1, &QAction::triggered, this, [this] { selectSound(SoundChoice::None); });
     connect(Content1, &QAction::triggered, this, &TmainForm::Content1Click);
     connect(About1, &QAction::triggered, this, &TmainForm::About1Click);
 }
@@ -192,6 +207,7 @@ void TmainForm::FormCreate() {
     OnScreenBox->setEnabled(!OnWayland());
     translations_.select(settings_.LanguageCode);
     retranslate();
+    setSoundChoice(ParseSoundChoice(store_.ReadSetting("Sound")).value_or(SoundChoice::Show));
     try {
         dataFolder_ = environment_.appDataFolder();
         Edit3->setText(Q(WorkTree::Under(dataFolder_).root));
@@ -208,6 +224,10 @@ void TmainForm::retranslate() {
     French1->setText(Tr("French"));
     Spanish1->setText(Tr("Spanish"));
     Germany1->setText(Tr("German"));
+    Sound1->setTitle(Tr("Sound"));
+    ShowSound1->setText(Tr("The presentation's own sound"));
+    Microphone1->setText(Tr("Microphone (live narration)"));
+    NoSound1->setText(Tr("No sound"));
     Help1->setTitle(Tr("Help"));
     Content1->setText(Tr("Content"));
     About1->setText(Tr("About"));
@@ -251,6 +271,23 @@ void TmainForm::selectLanguage(const std::string& code) {
         store_.WriteSetting("Language", code);
     } catch (const std::exception& error) {
         showError(Tr("The language setting could not be saved: %1").arg(Q(error.what())).toStdString());
+    }
+}
+
+void TmainForm::setSoundChoice(SoundChoice choice) {
+    settings_.Sound = choice;
+    QAction* item = choice == SoundChoice::Microphone ? Microphone1
+                    : choice == SoundChoice::None     ? NoSound1
+                                                      : ShowSound1;
+    item->setChecked(true);
+}
+
+void TmainForm::selectSound(SoundChoice choice) {
+    setSoundChoice(choice);
+    try {
+        store_.WriteSetting("Sound", SoundChoiceWord(choice));
+    } catch (const std::exception& error) {
+        showError(Tr("The sound setting could not be saved: %1").arg(Q(error.what())).toStdString());
     }
 }
 
@@ -463,6 +500,16 @@ void TmainForm::setBusyCursor(bool busy) {
 
 void TmainForm::processEvents() {
     QCoreApplication::processEvents();
+}
+
+void TmainForm::showNote(const std::string& text) {
+    if (batchOut_ != nullptr) {
+        std::fprintf(batchOut_, "Note: %s\n", text.c_str());
+        std::fflush(batchOut_);
+        return;
+    }
+    // Stays until the next job's note: the user may look only once the DVD is made.
+    statusBar()->showMessage(Q(text));
 }
 
 void TmainForm::reportStatus(const std::string& text) {

@@ -49,6 +49,8 @@ class TmainForm : public QMainWindow, public JobWindow {
     void setDisc(const std::string& disc) { settings_.Disc = disc; }
     // The "show on my screen" choice for the next job, without saving it (batch mode's flag).
     void setShowOnScreen(bool onScreen);
+    // The recording's sound for the jobs to come (batch: for this run; the saved setting stays).
+    void setSoundChoice(SoundChoice choice);
 
     // Runs the Convert job; its errors reach the caller (the button shows them in a message box).
     JobResult runJob();
@@ -77,6 +79,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     void setBusyCursor(bool busy) override;
     void processEvents() override;
     void reportStatus(const std::string& text) override;
+    void showNote(const std::string& text) override;
 
   public slots:
     void Button2Click();
@@ -100,6 +103,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     void buildMenus();
     void retranslate();
     void selectLanguage(const std::string& code);
+    void selectSound(SoundChoice choice);
     void showError(const std::string& text);
 
     JobSettings& settings_;
@@ -146,6 +150,10 @@ class TmainForm : public QMainWindow, public JobWindow {
     QAction* French1 = nullptr;
     QAction* Spanish1 = nullptr;
     QAction* Germany1 = nullptr;
+    QMenu* Sound1 = nullptr;
+    QAction* ShowSound1 = nullptr;
+    QAction* Microphone1 = nullptr;
+    QAction* NoSound1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* Content1 = nullptr;
     QAction* About1 = nullptr;

@@ -4,8 +4,9 @@
 
 namespace slidora {
 
-// The program's saved settings: string values in one section of a per-user INI file: "Language", and
-// "Disc" ("dvd5" or "dvd9", the disc the DVD must fit; written by hand for now).
+// The program's saved settings: string values in one section of a per-user INI file: "Language",
+// "Disc" ("dvd5" or "dvd9", the disc the DVD must fit; written by hand for now) and "Sound" (show,
+// microphone or none).
 class SettingsStore {
   public:
     // $XDG_CONFIG_HOME (else ~/.config) + "/quillmark/Slidora For PowerPoint.conf".

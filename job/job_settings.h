@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sound_choice.h"
+
 namespace slidora {
 
 // The DVD video format the drop-downs choose: what conversion encodes and authoring declares.
@@ -24,6 +26,7 @@ struct JobSettings {
     // The show runs full screen on the user's display instead of on a display of the recording's own
     // (a saved choice; refused on Wayland).
     bool ShowOnScreen = false;
+    SoundChoice Sound = SoundChoice::Show;  // what the recording's sound is (a saved choice)
 };
 
 }  // namespace slidora

@@ -19,6 +19,9 @@ class JobView {
     virtual void processEvents() = 0;                        // let pending window messages run
     virtual void reportStatus(const std::string& text) = 0;  // ReportStatus: silent in the window
     virtual void showMessage(const std::string& text) = 0;   // plain message box; printed in batch mode
+    // Something the user should know that is no failure (the recording has no sound): shown without
+    // stopping the job, printed in batch mode.
+    virtual void showNote(const std::string& text) { reportStatus(text); }
 };
 
 }  // namespace slidora

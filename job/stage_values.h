@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include "sound_choice.h"
+
 namespace slidora {
 
 class AuthoringLog;
@@ -17,6 +19,12 @@ struct WorkTree;
 // Asked by the recording once the plan is known and before anything is recorded, with each planned
 // segment's length in seconds. A non-empty answer refuses the recording with that message.
 using RecordingCheck = std::function<std::string(const std::vector<double>& segmentSeconds)>;
+
+// How the show is recorded: where it plays and what is heard.
+struct RecordingOptions {
+    bool showOnScreen = false;  // full screen on the user's display instead of a display of its own
+    SoundChoice sound = SoundChoice::Show;
+};
 
 // One recorded segment and the DVD file its conversion makes.
 struct RecordedSegment {

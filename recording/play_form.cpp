@@ -208,7 +208,7 @@ void TplayForm::enterTimerTimer() {
     if (finished_)
         return;
     // Made before the office, which plays into it from its start.
-    sound_ = std::make_unique<RecordingSound>(SoundChoice::Show);
+    sound_ = std::make_unique<RecordingSound>(Sound);
     if (onScreen_) {
         displayName_ = EnvironmentValue("DISPLAY");
     } else {
@@ -439,7 +439,7 @@ void TplayForm::startSegment() {
     const std::optional<int> device = sound_->segmentDevice(capture_->audioDevices());
     if (!device && !sound_->missing().empty() && !soundMissingTold_) {
         soundMissingTold_ = true;
-        view_.reportStatus(sound_->missing());
+        view_.showNote(sound_->missing());
     }
     capture_->start(segment.avi, device);
 }

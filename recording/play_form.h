@@ -47,6 +47,7 @@ class TplayForm : public QDialog {
     QStringList segmentLengths;                     // the timing plan, one entry per segment
     RecordingCheck beforeRecording;                 // asked once the plan is known; may be empty
     bool ShowOnScreen = false;
+    SoundChoice Sound = SoundChoice::Show;
 
     // Ends the recording as the Cancel button does: nothing more is recorded, RecordingOk is false.
     void cancel();

@@ -7,13 +7,14 @@
 namespace slidora {
 
 Recording RecordPresentation(const std::string& presentationFile, const WorkTree& tree, JobView& view,
-                             const RecordingCheck& beforeRecording, bool showOnScreen) {
+                             const RecordingCheck& beforeRecording, const RecordingOptions& options) {
     Recording recording;
     {
         TplayForm form(tree, view);
         form.PresentationFile = presentationFile;
         form.beforeRecording = beforeRecording;
-        form.ShowOnScreen = showOnScreen;
+        form.ShowOnScreen = options.showOnScreen;
+        form.Sound = options.sound;
         form.exec();
         recording.ok = form.RecordingOk;
         recording.slideCount = form.SlideCount;

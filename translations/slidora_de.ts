@@ -186,6 +186,40 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Der Arbeitsordner %1 wird von einem anderen Auftrag verwendet; geben Sie diesem mit --work-dir einen eigenen.</translation>
+        <source>The recording has no sound: no sound server is running.</source>
+        <translation>Die Aufnahme hat keinen Ton: Es läuft kein Soundserver.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: the sound server gave it no sink of its own (%1).</source>
+        <translation>Die Aufnahme hat keinen Ton: Der Soundserver hat ihr keine eigene Ausgabe gegeben (%1).</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: no microphone or sound server was found.</source>
+        <translation>Die Aufnahme hat keinen Ton: Es wurde weder ein Mikrofon noch ein Soundserver gefunden.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: its sound source was removed from the sound server.</source>
+        <translation>Die Aufnahme hat keinen Ton: Ihre Tonquelle wurde vom Soundserver entfernt.</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>The presentation's own sound</source>
+        <translation>Der Ton der Präsentation</translation>
+    </message>
+    <message>
+        <source>Microphone (live narration)</source>
+        <translation>Mikrofon (Live-Kommentar)</translation>
+    </message>
+    <message>
+        <source>No sound</source>
+        <translation>Kein Ton</translation>
+    </message>
+    <message>
+        <source>The sound setting could not be saved: %1</source>
+        <translation>Die Toneinstellung konnte nicht gespeichert werden: %1</translation>
     </message>
     <message>
         <source>Cancel</source>

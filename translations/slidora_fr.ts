@@ -186,6 +186,40 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
+        <source>The recording has no sound: no sound server is running.</source>
+        <translation>L'enregistrement n'a pas de son : aucun serveur de son n'est en marche.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: the sound server gave it no sink of its own (%1).</source>
+        <translation>L'enregistrement n'a pas de son : le serveur de son ne lui a pas fourni de sortie propre (%1).</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: no microphone or sound server was found.</source>
+        <translation>L'enregistrement n'a pas de son : aucun microphone ni serveur de son n'a été trouvé.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: its sound source was removed from the sound server.</source>
+        <translation>L'enregistrement n'a pas de son : sa source de son a été retirée du serveur de son.</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Son</translation>
+    </message>
+    <message>
+        <source>The presentation's own sound</source>
+        <translation>Le son de la présentation</translation>
+    </message>
+    <message>
+        <source>Microphone (live narration)</source>
+        <translation>Microphone (commentaire en direct)</translation>
+    </message>
+    <message>
+        <source>No sound</source>
+        <translation>Pas de son</translation>
+    </message>
+    <message>
+        <source>The sound setting could not be saved: %1</source>
+        <translation>Le réglage du son n'a pas pu être enregistré : %1</translation>
     </message>
     <message>
         <source>Cancel</source>

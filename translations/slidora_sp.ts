@@ -186,6 +186,40 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>La carpeta de trabajo %1 la usa otro trabajo; dé a este la suya con --work-dir.</translation>
+        <source>The recording has no sound: no sound server is running.</source>
+        <translation>La grabación no tiene sonido: no hay ningún servidor de sonido en marcha.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: the sound server gave it no sink of its own (%1).</source>
+        <translation>La grabación no tiene sonido: el servidor de sonido no le dio una salida propia (%1).</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: no microphone or sound server was found.</source>
+        <translation>La grabación no tiene sonido: no se encontró ningún micrófono ni servidor de sonido.</translation>
+    </message>
+    <message>
+        <source>The recording has no sound: its sound source was removed from the sound server.</source>
+        <translation>La grabación no tiene sonido: su fuente de sonido fue retirada del servidor de sonido.</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Sonido</translation>
+    </message>
+    <message>
+        <source>The presentation's own sound</source>
+        <translation>El sonido de la presentación</translation>
+    </message>
+    <message>
+        <source>Microphone (live narration)</source>
+        <translation>Micrófono (narración en directo)</translation>
+    </message>
+    <message>
+        <source>No sound</source>
+        <translation>Sin sonido</translation>
+    </message>
+    <message>
+        <source>The sound setting could not be saved: %1</source>
+        <translation>No se pudo guardar el ajuste de sonido: %1</translation>
     </message>
     <message>
         <source>Cancel</source>

@@ -33,7 +33,7 @@ class ConvertJobTest : public ::testing::Test {
         window.outputRoot = "anything";
 
         stages.record = [this](const std::string& file, const WorkTree& tree, JobView&,
-                               const RecordingCheck&, bool) {
+                               const RecordingCheck&, const RecordingOptions&) {
             events.push_back("record " + file);
             Recording recording{recordingOk, slides, {}};
             for (int n = 1; n <= segments; ++n) {

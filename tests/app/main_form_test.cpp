@@ -73,7 +73,8 @@ class MainFormTest : public ::testing::Test {
         presentation = temp.str("talk.ppt");
         WriteFile(presentation, "slides");
 
-        stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&, bool) {
+        stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&,
+                               const RecordingOptions&) {
             Recording recording{true, 2, {}};
             for (int n = 1; n <= 2; ++n) {
                 recording.segments.push_back({tree.segmentAvi(n), tree.segmentMpg(n)});
@@ -207,8 +208,13 @@ TEST_F(MainFormTest, ShowsTheWindowWithItsCaptionsAndControls) {
     EXPECT_EQ(Find<QLineEdit>(*form, "Edit3")->text().toStdString(), appData + "/quillmark/slidora");
     EXPECT_EQ(taskbarCalls, std::vector<bool>{true});
     auto menus = form->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 3);
+    ASSERT_EQ(menus.size(), 4);
     EXPECT_EQ(Find<QMenu>(*form, "Help1")->actions().size(), 3);  // Content, separator, About
+    // The show's own sound unless the user chose otherwise; the choice is one of three.
+    EXPECT_TRUE(Find<QAction>(*form, "ShowSound1")->isChecked());
+    Find<QAction>(*form, "Microphone1")->trigger();
+    EXPECT_EQ(form->settings().Sound, SoundChoice::Microphone);
+    EXPECT_FALSE(Find<QAction>(*form, "ShowSound1")->isChecked());
 }
 
 TEST_F(MainFormTest, LanguageSwitchTranslatesAndIsStoredForTheNextStart) {
@@ -445,7 +451,7 @@ TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
             error = "no space left";
             return c.writerOk;
         };
-        BatchOptions options{c.presentation, "PAL", "16:9", c.iso, false, ""};
+        BatchOptions options{c.presentation, "PAL", "16:9", c.iso, false, "", "dvd5", {}};
         EXPECT_EQ(RunBatch(*form, options, writer, out.file), c.exitCode) << c.name << "\n" << out.text();
         const std::string text = out.text();
         for (const auto& line : c.printed) {
@@ -492,6 +498,12 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
     EXPECT_EQ(defaults->disc, "dvd5");
     EXPECT_EQ(ParseBatchArguments({"--convert", "a.ppt", "--disc", "dvd9"})->disc, "dvd9");
     EXPECT_FALSE(defaults->onScreen);
+    EXPECT_FALSE(defaults->sound.has_value());  // the saved setting holds
+    for (const auto& [word, choice] :
+         {std::pair{"show", SoundChoice::Show}, std::pair{"microphone", SoundChoice::Microphone},
+          std::pair{"none", SoundChoice::None}}) {
+        EXPECT_EQ(ParseBatchArguments({"--convert", "a.ppt", "--sound", word})->sound, choice) << word;
+    }
 
     const std::vector<std::vector<std::string>> refused = {
         {"talk.ppt"},
@@ -507,6 +519,8 @@ TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
         {"--convert", "a", "--overwrite"},
         {"--convert", "a", "--work-dir"},
         {"--on-screen"},
+        {"--convert", "a", "--sound", "loud"},
+        {"--convert", "a", "--sound"},
     };
     for (const auto& args : refused) {
         EXPECT_THROW(ParseBatchArguments(args), std::invalid_argument) << ::testing::PrintToString(args);

@@ -16,6 +16,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,7 +80,7 @@ struct TestJob {
     }
 
     Recording record(const std::string& presentation, bool showOnScreen = false) {
-        Recording recording = RecordPresentation(presentation, tree, view, {}, showOnScreen);
+        Recording recording = RecordPresentation(presentation, tree, view, {}, RecordingOptions{showOnScreen});
         for (const RecordedSegment& segment : recording.segments) {
             aviFiles.push_back(segment.avi);
             mpgFiles.push_back(segment.mpg);
@@ -396,8 +397,8 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
 }
 
 // A plan of one entry is one segment of 10 s and no click. With no sound server there is no input
-// device: the segment is recorded without sound rather than not at all. A second recording into the
-// same work tree numbers from 1 again and replaces the earlier file.
+// device: the segment is recorded without sound rather than not at all, and the job says so once. A
+// second recording into the same work tree numbers from 1 again and replaces the earlier file.
 TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
     setenv("PULSE_SERVER", (gTemp + "/no-such-server").c_str(), 1);
     const std::string root = gTemp + "/work-one";
@@ -412,6 +413,10 @@ TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
     EXPECT_EQ(outcome.slideCount, 1);
     EXPECT_EQ(job.aviFiles, std::vector<std::string>{root + "/avi/1.avi"});
     EXPECT_EQ(job.mpgFiles, std::vector<std::string>{root + "/mpg/1.mpg"});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(std::count(job.view.statuses.begin(), job.view.statuses.end(),
+                         "The recording has no sound: no sound server is running."),
+              1);
     if (fs::file_size(root + "/avi/1.avi") <= 5)
         GTEST_SKIP() << "the capture library wrote no segment file";
     EXPECT_NEAR(MediaSeconds(root + "/avi/1.avi"), 10.0, 0.3);

@@ -35,6 +35,7 @@ std::string gTemp;
 struct TestJob {
     WorkTree tree;
     test::RecordingView view;
+    RecordingOptions options;
 
     explicit TestJob(const std::string& root) : tree(WorkTree::At(root)) {
         fs::create_directories(tree.avi);
@@ -112,7 +113,7 @@ class ShowSoundTest : public ::testing::Test {
     }
     // Records the tone deck and reads its two segments back.
     std::vector<Segment> Record(const std::string& name, TestJob& job) {
-        const Recording outcome = RecordPresentation(gTemp + "/tone.pptx", job.tree, job.view);
+        const Recording outcome = RecordPresentation(gTemp + "/tone.pptx", job.tree, job.view, {}, job.options);
         EXPECT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
         std::vector<Segment> segments;
         for (const RecordedSegment& recorded : outcome.segments) {
@@ -149,6 +150,21 @@ TEST_F(ShowSoundTest, RecordsTheShowsOwnSoundInStepWithItsSlides) {
     ASSERT_GE(sounds, 0);
     EXPECT_NEAR(sounds, shown, 0.1);
     EXPECT_NEAR(second.sounding(test::kSlideToneHz, 1000), test::kSlideToneSeconds, 0.05) << "tone cut";
+}
+
+// Live narration: the microphone (the server's default input) is what every segment records.
+TEST_F(ShowSoundTest, RecordsTheMicrophoneWhenAskedTo) {
+    test::PulseServer pulse(kMicrophoneHz, 22050);
+    pulse.exportServer();
+    TestJob job(gTemp + "/work-microphone");
+    job.options.sound = SoundChoice::Microphone;
+    const auto segments = Record("microphone", job);
+    unsetenv("PULSE_SERVER");
+    for (size_t i = 0; i < segments.size(); ++i) {
+        SCOPED_TRACE("segment " + std::to_string(i + 1));
+        EXPECT_NEAR(segments[i].soundSeconds(), segments[i].pictureSeconds, 0.05);
+        EXPECT_GT(segments[i].level(kMicrophoneHz), 1000);
+    }
 }
 
 }  // namespace
