@@ -186,6 +186,8 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Der Arbeitsordner %1 wird von einem anderen Auftrag verwendet; geben Sie diesem mit --work-dir einen eigenen.</translation>
+    </message>
+    <message>
         <source>The recording has no sound: no sound server is running.</source>
         <translation>Die Aufnahme hat keinen Ton: Es läuft kein Soundserver.</translation>
     </message>

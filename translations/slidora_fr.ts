@@ -186,6 +186,8 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>Le dossier de travail %1 est utilisé par une autre tâche ; donnez à celle-ci le sien avec --work-dir.</translation>
+    </message>
+    <message>
         <source>The recording has no sound: no sound server is running.</source>
         <translation>L'enregistrement n'a pas de son : aucun serveur de son n'est en marche.</translation>
     </message>

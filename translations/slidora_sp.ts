@@ -186,6 +186,8 @@
     <message>
         <source>The work folder %1 is in use by another job; give this one its own with --work-dir.</source>
         <translation>La carpeta de trabajo %1 la usa otro trabajo; dé a este la suya con --work-dir.</translation>
+    </message>
+    <message>
         <source>The recording has no sound: no sound server is running.</source>
         <translation>La grabación no tiene sonido: no hay ningún servidor de sonido en marcha.</translation>
     </message>

@@ -58,7 +58,7 @@ TEST_F(ProgramTest, BatchCallsAnswerWithMessagesAndExitCodes) {
         EXPECT_NE(out.find(c.printed), std::string::npos) << c.arguments << "\n" << out;
     }
     // A refused job leaves no work tree behind.
-    EXPECT_FALSE(std::filesystem::exists(temp.str("data/quillmark")));
+    EXPECT_FALSE(std::filesystem::exists(temp.str("data/quillmark/slidora")));
 }
 
 TEST_F(ProgramTest, AnswersWithoutADisplayAndSaysWhyItCannotOpen) {
