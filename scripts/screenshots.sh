@@ -56,7 +56,8 @@ window() {
         [[ -n "$id" ]] && { echo "$id"; return 0; }
         sleep 0.2
     done
-    echo "no window \"$2\" within $1 s" >&2
+    echo "no window \"$2\" within $1 s; the program said:" >&2
+    tail -20 "$work/program.log" >&2 || true
     return 1
 }
 
@@ -87,11 +88,12 @@ xdotool mousemove 1270 790
 sleep 1
 shoot main-window.png "$main"
 
-# Convert, as a user would: the button sits at the client area's lower right.
+# Convert, as a user would: the button sits at the lower right, above the on-screen choice.
 read -r width height < <(xdotool getwindowgeometry --shell "$main" | awk -F= '/WIDTH|HEIGHT/ {print $2}' | xargs)
-xdotool mousemove --window "$main" $((width - 61)) $((height - 19)) click 1
-# The show is recorded after the office has started; the recording view is up meanwhile.
-window 60 "^PlayForm$" any >/dev/null
+xdotool mousemove --window "$main" $((width - 61)) $((height - 47)) click 1
+# The show is recorded after the office has started; the recording view (an ordinary window with the
+# private display live in it) is up meanwhile.
+window 60 "^(PlayForm|Recording the presentation)$" any >/dev/null
 sleep 8
 shoot recording-view.png
 
