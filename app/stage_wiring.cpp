@@ -1,5 +1,7 @@
 #include "stage_wiring.h"
 
+#include <stdexcept>
+
 #ifdef SLIDORA_HAVE_RECORDING
 #include "record_presentation.h"
 #endif
@@ -27,7 +29,17 @@ JobStages MakeJobStages() {
 #endif
 #ifdef SLIDORA_HAVE_AUTHORING
     stages.beforeRecording = CheckDiscBeforeRecording;
-    stages.runAuthoring = [](AuthoringJob& job) { RunAuthoring(job); };
+    stages.runAuthoring = [](AuthoringJob& job) {
+#ifdef SLIDORA_HAVE_CONVERSION
+        RunAuthoring(job, [&job](const QImage& still, const std::string& menuVideoFile) {
+            ConvertMenuStill(still, menuVideoFile, job.settings.video, job.settings.ProgramFolder, job.view);
+        });
+#else
+        RunAuthoring(job, [](const QImage&, const std::string&) {
+            throw std::runtime_error("This build cannot convert the menu picture");
+        });
+#endif
+    };
 #endif
 #ifdef SLIDORA_HAVE_BURNING
     stages.burn = [](const std::string& dvdFolder) {

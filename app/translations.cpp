@@ -6,10 +6,6 @@
 
 namespace slidora {
 
-QString Tr(const char* sourceText) {
-    return QCoreApplication::translate(kTranslationContext, sourceText);
-}
-
 std::string DefaultLanguageCode(const QStringList& uiLanguages) {
     for (const QString& tag : uiLanguages) {
         const QString language = tag.section(u'-', 0, 0).section(u'_', 0, 0).toLower();

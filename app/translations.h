@@ -6,15 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "job_text.h"
+
 class QTranslator;
 
 namespace slidora {
-
-// The catalogue context of every translated text of the program.
-inline constexpr const char* kTranslationContext = "TmainForm";
-
-// Translates one literal of the program through the installed catalogue.
-QString Tr(const char* sourceText);
 
 // The language an empty code selects: the first of the user's interface languages that has a
 // catalogue ("fr", "sp" for Spanish, "de"), else "" (English).

@@ -9,7 +9,7 @@
 
 #include "authoring_log.h"
 #include "disc_layout.h"
-#include "translations.h"
+#include "job_text.h"
 #include "tvc.h"
 
 namespace slidora {

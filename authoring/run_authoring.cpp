@@ -1,18 +1,13 @@
 #include "run_authoring.h"
 
-#include <stdexcept>
-
 #include "authoring_run.h"
 #include "job_settings.h"
+#include "job_text.h"
 #include "job_view.h"
-#include "translations.h"
-#ifdef SLIDORA_HAVE_CONVERSION
-#include "conversion.h"
-#endif
 
 namespace slidora {
 
-void RunAuthoring(AuthoringJob& job) {
+void RunAuthoring(AuthoringJob& job, const MenuStillConverter& convertMenuStill) {
     AuthoringHooks hooks;
     hooks.showMessage = [&job](const std::string& text) {
         // The FFmpeg message carries a folder after its fixed text: only the fixed part is translated.
@@ -21,15 +16,7 @@ void RunAuthoring(AuthoringJob& job) {
                                  ? Tr("Cannot load FFmpeg DLLs!").toStdString() + text.substr(fixed.size())
                                  : Tr(text.c_str()).toStdString());
     };
-#ifdef SLIDORA_HAVE_CONVERSION
-    hooks.convertMenuStill = [&job](const QImage& still, const std::string& menuVideoFile) {
-        ConvertMenuStill(still, menuVideoFile, job.settings.video, job.settings.ProgramFolder, job.view);
-    };
-#else
-    hooks.convertMenuStill = [](const QImage&, const std::string&) {
-        throw std::runtime_error("This build cannot convert the menu picture");
-    };
-#endif
+    hooks.convertMenuStill = convertMenuStill;
     RunAuthoring(job, hooks);
 }
 

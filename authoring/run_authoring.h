@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menu_pictures.h"
 #include "stage_values.h"
 
 namespace slidora {
@@ -9,6 +10,7 @@ namespace slidora {
 // from the log and the authored tree. Messages (translated) go to job.view.showMessage; an empty slide
 // list shows "Error" and authors nothing. Throws when a picture or script cannot be read or written, or
 // the work folder cannot be entered by the tools. The program's current directory is left as it is.
-void RunAuthoring(AuthoringJob& job);
+// The menu video is made from the cover by convertMenuStill, which the program takes from its converter.
+void RunAuthoring(AuthoringJob& job, const MenuStillConverter& convertMenuStill);
 
 }  // namespace slidora

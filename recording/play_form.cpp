@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "job_text.h"
 #include "live_view.h"
 #include "office_api.h"
 #include "private_display.h"
@@ -26,7 +27,6 @@
 #include "show_window.h"
 #include "taskbar.h"
 #include "timing_plan.h"
-#include "translations.h"
 #include "x11_input.h"
 
 namespace slidora {

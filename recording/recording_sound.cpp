@@ -1,7 +1,7 @@
 #include "recording_sound.h"
 
+#include "job_text.h"
 #include "show_sound_sink.h"
-#include "translations.h"
 
 namespace slidora {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "translations.h"
+#include "job_text.h"
 
 namespace slidora {
 

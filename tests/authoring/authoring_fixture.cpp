@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include "console_tool.h"
+#ifdef SLIDORA_HAVE_CONVERSION
+#include "conversion.h"
+#endif
 
 namespace slidora::test {
 
@@ -117,5 +120,13 @@ MenuStillConverter EncodeMenuStill(const Job& job) {
             throw std::runtime_error("ffmpeg could not make the menu video: " + out);
     };
 }
+
+#ifdef SLIDORA_HAVE_CONVERSION
+MenuStillConverter ConvertMenuStillOf(Job& job) {
+    return [&job](const QImage& still, const std::string& menuVideoFile) {
+        ConvertMenuStill(still, menuVideoFile, job.settings.video, job.settings.ProgramFolder, job.view);
+    };
+}
+#endif
 
 }  // namespace slidora::test

@@ -54,6 +54,11 @@ const std::vector<std::string>& FixtureSegments(const std::string& standard);
 // 3-second menu video.
 MenuStillConverter EncodeMenuStill(const Job& job);
 
+#ifdef SLIDORA_HAVE_CONVERSION
+// The program's own menu-still conversion, wired as the program wires it.
+MenuStillConverter ConvertMenuStillOf(Job& job);
+#endif
+
 // The folder the system's FFmpeg libraries are loaded from.
 std::string SystemFfmpegFolder();
 

@@ -259,7 +259,7 @@ TEST(AuthoringRun, ProgramsOwnConversionAuthors) {
         job.segments.push_back({avi, root.path() + "/mpg/" + std::to_string(i) + ".mpg"});
         ConvertSegment(job.segments.back(), job.settings.video, job.view);
     }
-    RunAuthoring(job.authoring);
+    RunAuthoring(job.authoring, ConvertMenuStillOf(job));
     EXPECT_TRUE(job.authoringLog.hasSuccessMarker());
     ASSERT_TRUE(Authored(root.path()));
     std::string out;
@@ -318,14 +318,14 @@ TEST(AuthoringRun, ErrorReachesTheViewsMessageBox) {
         MessageWindow window;
         AuthoringJob authoring{job.tree,     job.settings,     job.segments, window,
                                job.progress, job.authoringLog, job.slides};
-        RunAuthoring(authoring);
+        RunAuthoring(authoring, ConvertMenuStillOf(job));
         EXPECT_EQ(window.messages, std::vector<std::string>{"Error"});
         EXPECT_EQ(job.authoringLog.lines().back(), "slide 1");
     }
     {
         TempFolder root("no-window");
         Job job(root.path(), test::ProgramFolder());
-        EXPECT_NO_THROW(RunAuthoring(job.authoring));
+        EXPECT_NO_THROW(RunAuthoring(job.authoring, ConvertMenuStillOf(job)));
         EXPECT_EQ(job.view.messages, std::vector<std::string>{"Error"})
             << "an empty slide list must not end quietly";
     }

@@ -195,7 +195,7 @@ TEST(DiscPlan, LoweredRateReachesTheSegmentsAndTheEstimateHolds) {
         lengths.push_back(seconds);
     }
 
-    RunAuthoring(job.authoring);
+    RunAuthoring(job.authoring, ConvertMenuStillOf(job));
     ASSERT_TRUE(job.authoringLog.hasSuccessMarker());
     std::string out;
     EXPECT_EQ(
