@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.h"
+#include "scoped_env.h"
 
 namespace slidora {
 namespace {
@@ -57,11 +58,8 @@ TEST(SettingsStore, UnreadableFileGivesTheDefaultAndUnwritableFolderIsAnError) {
 }
 
 TEST(SettingsStore, DefaultPathFollowsXdgConfigHome) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    std::string keep = saved ? saved : "";
-    ::setenv("XDG_CONFIG_HOME", "/etc/ann", 1);
+    test::ScopedEnv config("XDG_CONFIG_HOME", "/etc/ann");
     EXPECT_EQ(SettingsStore::DefaultFilePath(), "/etc/ann/quillmark/Slidora For PowerPoint.conf");
-    saved ? ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

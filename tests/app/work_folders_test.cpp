@@ -6,6 +6,7 @@
 #include "app_paths.h"
 #include "app_test_support.h"
 #include "room_check.h"
+#include "scoped_env.h"
 
 namespace slidora {
 namespace {
@@ -155,25 +156,21 @@ TEST(WorkFolders, RoomIsCheckedAgainstThePlansLengthWithTheFigures) {
 }
 
 TEST(AppPaths, DataFolderFollowsXdgAndHome) {
-    const char* savedData = std::getenv("XDG_DATA_HOME");
-    const char* savedHome = std::getenv("HOME");
-    std::string keepData = savedData ? savedData : "", keepHome = savedHome ? savedHome : "";
-
-    ::setenv("XDG_DATA_HOME", "/srv/data/", 1);
-    EXPECT_EQ(GetAppDataFolder(), "/srv/data");
-    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    ::setenv("HOME", "/home/ann", 1);
-    EXPECT_EQ(GetAppDataFolder(), "/home/ann/.local/share");
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("HOME");
-    try {
-        GetAppDataFolder();
-        ADD_FAILURE() << "no error without HOME";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "Could not determine Program Dtata path");
+    {
+        test::ScopedEnv data("XDG_DATA_HOME", "/srv/data/");
+        test::ScopedEnv home("HOME", "/home/ann");
+        EXPECT_EQ(GetAppDataFolder(), "/srv/data");
+        data.set("relative/ignored");
+        EXPECT_EQ(GetAppDataFolder(), "/home/ann/.local/share");
+        data.set(nullptr);
+        home.set(nullptr);
+        try {
+            GetAppDataFolder();
+            ADD_FAILURE() << "no error without HOME";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "Could not determine Program Dtata path");
+        }
     }
-    savedData ? ::setenv("XDG_DATA_HOME", keepData.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
-    savedHome ? ::setenv("HOME", keepHome.c_str(), 1) : ::unsetenv("HOME");
 
     EXPECT_EQ(ProgramFolderOf("/opt/slidora/bin/slidora"), "/opt/slidora/bin/");
     EXPECT_EQ(ProgramFolderOf("/slidora"), "/");

@@ -20,6 +20,7 @@
 #include "image_file_device.h"
 #include "numedia_form.h"
 #include "open_burner.h"
+#include "scoped_env.h"
 #include "settings_store.h"
 #include "xvfb_server.h"
 
@@ -276,7 +277,7 @@ TEST_F(NumediaFormTest, UnusableDriveIsNamedWithItsReason) {
 // and on "&Burn", and the modal dialog then closes.
 TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
     TempDir config("slidora-config");
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    test::ScopedEnv configHome("XDG_CONFIG_HOME", config.path());
     SettingsStore store(SettingsStore::DefaultFilePath());
     store.WriteSetting("BurnerImageWriter", "0");
     store.WriteSetting("BurnerScanDrives", "0");
@@ -303,7 +304,6 @@ TEST_F(NumediaFormTest, OpenedByTheJobWithWritersLeftOutBySettings) {
     answer.start(50);
 
     OpenBurner(dvd_, BurnerOptions([&store](const std::string& name) { return store.ReadSetting(name); }));
-    unsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(messages,
               (std::vector<std::string>{

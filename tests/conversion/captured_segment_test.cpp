@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "framecap.h"
 #include "recording_view.h"
+#include "scoped_env.h"
 #include "tvc_fixtures.h"
 #include "xvfb_server.h"
 
@@ -47,7 +48,7 @@ TEST(CapturedSegment, EveryCompressorOfTheCaptureLibraryConverts) {
                           Case{"MS Video 1, 8-bit screen", 8, GRAB_FOURCC('M', 'S', 'V', 'C')}}) {
         SCOPED_TRACE(c.what);
         test::XvfbServer server(640, 480, c.depth);
-        server.exportDisplay();
+        test::ScopedEnv display("DISPLAY", server.display());
         test::TempDir dir;
         const std::string avi = dir.file("1.avi");
         Record(avi, c.fourcc);

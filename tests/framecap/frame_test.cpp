@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "properties.h"
+#include "scoped_env.h"
 #include "text.h"
 
 namespace slidora::framecap {
@@ -117,11 +118,11 @@ TEST(InterfaceText, ConversionsAndLimits) {
 }
 
 TEST(InterfaceText, TempFolderGetsItsSlash) {
-    setenv("TMPDIR", "/var/tmp", 1);
+    slidora::test::ScopedEnv tmpdir("TMPDIR", "/var/tmp");
     EXPECT_EQ(SystemTempFolder(), u"/var/tmp/");
-    setenv("TMPDIR", "/var/tmp/", 1);
+    tmpdir.set("/var/tmp/");
     EXPECT_EQ(SystemTempFolder(), u"/var/tmp/");
-    unsetenv("TMPDIR");
+    tmpdir.set(nullptr);
     EXPECT_EQ(SystemTempFolder(), u"/tmp/");
 }
 

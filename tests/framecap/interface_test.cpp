@@ -8,10 +8,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "framecap.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -326,25 +326,8 @@ TEST(GrabInterface, StartChecksBeforeAnyDisplayIsNeeded) {
 
 // Takes the process's display away for one test, and gives it back.
 class NoDisplay {
-  public:
-    NoDisplay() {
-        for (auto& [name, value, had] : saved_) {
-            const char* v = std::getenv(name);
-            had = v != nullptr;
-            if (had)
-                value = v;
-            unsetenv(name);
-        }
-    }
-    ~NoDisplay() {
-        for (const auto& [name, value, had] : saved_)
-            if (had)
-                setenv(name, value.c_str(), 1);
-    }
-
-  private:
-    std::tuple<const char*, std::string, bool> saved_[2] = {{"DISPLAY", {}, false},
-                                                            {"QT_QPA_PLATFORM", {}, false}};
+    slidora::test::ScopedEnv display_{"DISPLAY", nullptr};
+    slidora::test::ScopedEnv platform_{"QT_QPA_PLATFORM", nullptr};
 };
 
 TEST(GrabInterface, DialogsThatCannotOpenAreResourceErrors) {

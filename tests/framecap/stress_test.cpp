@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framecap.h"
+#include "scoped_env.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -128,7 +129,7 @@ void Drive(unsigned seed, std::chrono::steady_clock::time_point end) {
 
 TEST(CaptureStress, RandomCallsFromFourThreads) {
     slidora::test::XvfbServer server(320, 240, 24);
-    server.exportDisplay();
+    slidora::test::ScopedEnv display("DISPLAY", server.display());
     const char* env = std::getenv("FRAMECAP_STRESS_SECONDS");
     const int seconds = env ? std::atoi(env) : 4;
     for (int i = 0; i < kSlots; ++i)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "scoped_env.h"
 #include "xvfb_server.h"
 
 namespace slidora {
@@ -102,15 +103,10 @@ TEST_F(TaskbarTest, ClientListNamingVanishedWindowsIsHarmless) {
 }
 
 TEST(TaskbarNoDisplay, DoesNothingWithoutADisplay) {
-    const char* saved = std::getenv("DISPLAY");
-    std::string keep = saved != nullptr ? saved : "";
-    ::setenv("DISPLAY", ":59999", 1);
+    test::ScopedEnv display("DISPLAY", ":59999");
     ShowTaskbar(false);
-    ::unsetenv("DISPLAY");
+    display.set(nullptr);
     ShowTaskbar(true);
-    if (saved != nullptr) {
-        ::setenv("DISPLAY", keep.c_str(), 1);
-    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
+#include "scoped_env.h"
 #include "timing_plan.h"
 #include "xvfb_server.h"
 
@@ -151,15 +152,13 @@ TEST_F(OfficeTest, BadFilesFailWithAMessage) {
 }
 
 TEST_F(OfficeTest, OfficeMissingFromPathCannotStart) {
-    const std::string oldPath = getenv("PATH");
-    setenv("PATH", "/nonexistent", 1);
+    test::ScopedEnv path("PATH", "/nonexistent");
     try {
         StartPresentationOffice();
         ADD_FAILURE() << "started without soffice";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("soffice"), std::string::npos) << e.what();
     }
-    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(OfficeTest, EndingTheOfficeLeavesNoProcessOrProfile) {

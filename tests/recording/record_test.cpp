@@ -33,6 +33,7 @@
 #include "pulse_server.h"
 #include "record_presentation.h"
 #include "recording_view.h"
+#include "scoped_env.h"
 #include "screen_probe.h"
 #include "shell_command.h"
 #include "show_window.h"
@@ -296,12 +297,12 @@ TEST_F(RecordingTest, BadInputEndsWithAMessageAndNothingLeft) {
     test::DockWindow dock;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " with PATH " + c.path);
-        if (!c.path.empty())
-            setenv("PATH", c.path.c_str(), 1);
         TestJob job(gTemp + "/work");
         const std::vector<std::string>& messages = job.view.messages;
-        const Recording outcome = job.record(c.file);
-        setenv("PATH", path.c_str(), 1);
+        const Recording outcome = [&] {
+            test::ScopedEnv onlyPath("PATH", c.path.empty() ? path : c.path);
+            return job.record(c.file);
+        }();
         EXPECT_FALSE(outcome.ok);
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.words), std::string::npos) << messages[0];
@@ -351,14 +352,13 @@ uint32_t LastFramePixel(const std::string& file, int x, int y, int width = kReco
 // office's appears on the user's display.
 TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
     test::PulseServer pulse;
-    pulse.exportServer();
+    test::ScopedEnv server("PULSE_SERVER", pulse.address());
     test::DockWindow dock;
     const std::string root = gTemp + "/work-recorded";
     TestJob job(root);
     const std::vector<std::string>& messages = job.view.messages;
     UserDisplayWatch watch;
     const Recording outcome = job.record(gTemp + "/worked.pptx");
-    unsetenv("PULSE_SERVER");
     EXPECT_EQ(watch.strangers(), 0u) << "a window of the office appeared on the user's display";
 
     EXPECT_TRUE(outcome.ok) << (messages.empty() ? "" : messages[0]);
@@ -400,14 +400,13 @@ TEST_F(RecordingTest, RecordsTheWorkedExampleSegmentBySegment) {
 // device: the segment is recorded without sound rather than not at all, and the job says so once. A
 // second recording into the same work tree numbers from 1 again and replaces the earlier file.
 TEST_F(RecordingTest, OneSlideWithoutSoundDeviceRecordsOnePictureSegment) {
-    setenv("PULSE_SERVER", (gTemp + "/no-such-server").c_str(), 1);
+    test::ScopedEnv noServer("PULSE_SERVER", gTemp + "/no-such-server");
     const std::string root = gTemp + "/work-one";
     fs::create_directories(root + "/avi");
     std::ofstream(root + "/avi/1.avi") << "stale";
     TestJob job(root);
     const std::vector<std::string>& messages = job.view.messages;
     const Recording outcome = job.record(gTemp + "/one.pptx");
-    unsetenv("PULSE_SERVER");
 
     EXPECT_TRUE(outcome.ok) << (messages.empty() ? "" : messages[0]);
     EXPECT_EQ(outcome.slideCount, 1);
@@ -465,11 +464,11 @@ TEST_F(RecordingTest, CancelFromTheLiveViewEndsCleanlyAndTheNextJobRuns) {
 // found where the desktop put it, only that monitor is recorded, and the click reaches the show.
 TEST_F(RecordingTest, OnScreenUnderAWindowManagerRecordsTheShowsMonitor) {
     test::DesktopSession desktop({800, 1024}, kScreenH, true);
-    const std::string userDisplay = getenv("DISPLAY");
-    setenv("DISPLAY", desktop.display().c_str(), 1);
     TestJob job(gTemp + "/work-on-screen");
-    const Recording outcome = job.record(gTemp + "/two.pptx", true);
-    setenv("DISPLAY", userDisplay.c_str(), 1);
+    const Recording outcome = [&] {
+        test::ScopedEnv onDesktop("DISPLAY", desktop.display());
+        return job.record(gTemp + "/two.pptx", true);
+    }();
 
     ASSERT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
     ASSERT_EQ(job.aviFiles.size(), 2u);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pulse_server.h"
+#include "scoped_env.h"
 #include "shell_command.h"
 #include "show_sound_sink.h"
 #include "sound_probe.h"
@@ -99,14 +100,13 @@ TEST_F(ShowSoundSinkTest, RemovesTheModulesOfARecordingThatDied) {
 }
 
 TEST_F(ShowSoundSinkTest, WithoutAServerSaysWhy) {
-    setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+    test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/native");
     try {
         ShowSoundSink sound(2000);
         ADD_FAILURE() << "a sink without a server";
     } catch (const SoundUnavailable& e) {
         EXPECT_NE(std::string(e.what()).find("no sound server"), std::string::npos) << e.what();
     }
-    server_->exportServer();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "pulse_server.h"
 #include "record_presentation.h"
 #include "recording_view.h"
+#include "scoped_env.h"
 #include "screen_probe.h"
 #include "shell_command.h"
 #include "sound_probe.h"
@@ -129,10 +130,9 @@ class ShowSoundTest : public ::testing::Test {
 // beginning with the slide, and nothing of the microphone is recorded.
 TEST_F(ShowSoundTest, RecordsTheShowsOwnSoundInStepWithItsSlides) {
     test::PulseServer pulse(kMicrophoneHz, 22050);
-    pulse.exportServer();
+    test::ScopedEnv server("PULSE_SERVER", pulse.address());
     TestJob job(gTemp + "/work-show");
     const auto segments = Record("show", job);
-    unsetenv("PULSE_SERVER");
     ASSERT_EQ(segments.size(), 2u);
     for (size_t i = 0; i < segments.size(); ++i) {
         SCOPED_TRACE("segment " + std::to_string(i + 1));
@@ -155,11 +155,10 @@ TEST_F(ShowSoundTest, RecordsTheShowsOwnSoundInStepWithItsSlides) {
 // Live narration: the microphone (the server's default input) is what every segment records.
 TEST_F(ShowSoundTest, RecordsTheMicrophoneWhenAskedTo) {
     test::PulseServer pulse(kMicrophoneHz, 22050);
-    pulse.exportServer();
+    test::ScopedEnv server("PULSE_SERVER", pulse.address());
     TestJob job(gTemp + "/work-microphone");
     job.options.sound = SoundChoice::Microphone;
     const auto segments = Record("microphone", job);
-    unsetenv("PULSE_SERVER");
     for (size_t i = 0; i < segments.size(); ++i) {
         SCOPED_TRACE("segment " + std::to_string(i + 1));
         EXPECT_NEAR(segments[i].soundSeconds(), segments[i].pictureSeconds, 0.05);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace slidora {
@@ -117,7 +118,7 @@ TEST(RunConsoleTool, MissingProgramGivesTheShellsMessage) {
 TEST(RunConsoleTool, EnvironmentOverridesReachTheTool) {
     EXPECT_EQ(RunConsoleTool(Shell("echo \"$VIDEO_FORMAT\""), kNoTimeLimit, {{"VIDEO_FORMAT", "PAL"}}),
               "PAL\r\n");
-    ::setenv("SLIDORA_RUNNER_KEEP", "kept", 1);
+    test::ScopedEnv keep("SLIDORA_RUNNER_KEEP", "kept");
     EXPECT_EQ(RunConsoleTool(Shell("echo \"$SLIDORA_RUNNER_KEEP\"")), "kept\r\n");
 }
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
+#include "scoped_env.h"
 #include "shell_command.h"
 #include "temp_folder.h"
 
@@ -62,19 +62,34 @@ TEST(RunShellCommandTest, StopsACommandAtItsTimeLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
-// Points TMPDIR at a value for the lifetime of the object, restoring the old one after.
-class TmpdirSetting {
-  public:
-    explicit TmpdirSetting(const char* value) {
-        if (const char* old = getenv("TMPDIR"))
-            old_ = old;
-        value ? setenv("TMPDIR", value, 1) : unsetenv("TMPDIR");
+// Set or removed for a scope, a variable comes back as it was: a value, an empty value or nothing.
+TEST(ScopedEnvTest, RestoresWhatWasThereBefore) {
+    const char* name = "SLIDORA_SCOPED_ENV_PROBE";
+    const char* befores[] = {nullptr, "", "old"};
+    const char* values[] = {nullptr, "", "new"};
+    for (const char* before : befores) {
+        for (const char* value : values) {
+            SCOPED_TRACE(std::string(before ? before : "(none)") + " -> " + (value ? value : "(none)"));
+            before ? setenv(name, before, 1) : unsetenv(name);
+            {
+                ScopedEnv env(name, value);
+                const char* now = getenv(name);
+                ASSERT_EQ(now == nullptr, value == nullptr);
+                if (value) {
+                    EXPECT_STREQ(now, value);
+                }
+                env.set("later");
+                EXPECT_STREQ(getenv(name), "later");
+            }
+            const char* after = getenv(name);
+            ASSERT_EQ(after == nullptr, before == nullptr);
+            if (before) {
+                EXPECT_STREQ(after, before);
+            }
+        }
     }
-    ~TmpdirSetting() { old_ ? setenv("TMPDIR", old_->c_str(), 1) : unsetenv("TMPDIR"); }
-
-  private:
-    std::optional<std::string> old_;
-};
+    unsetenv(name);
+}
 
 TEST(TempFolderTest, FreshFolderUnderTmpdirWithThePrefix) {
     TempFolder outer("outer");
@@ -84,7 +99,7 @@ TEST(TempFolderTest, FreshFolderUnderTmpdirWithThePrefix) {
     };
     const Case cases[] = {{outer.path().c_str(), outer.path()}, {"", "/tmp"}, {nullptr, "/tmp"}};
     for (const Case& c : cases) {
-        TmpdirSetting setting(c.tmpdir);
+        ScopedEnv setting("TMPDIR", c.tmpdir);
         TempFolder a("slidora-probe"), b("slidora-probe");
         EXPECT_NE(a.path(), b.path());
         for (const TempFolder* f : {&a, &b}) {

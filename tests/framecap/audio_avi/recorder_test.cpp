@@ -8,6 +8,7 @@
 #include "audio/wave_file.h"
 #include "media_tools.h"
 #include "pulse_server.h"
+#include "scoped_env.h"
 #include "shell_command.h"
 
 namespace slidora::framecap {
@@ -170,7 +171,7 @@ TEST_F(Recorder, ApplicationAudioIsWrittenAsHandedOverAndNeverBlocksForEver) {
 }
 
 TEST_F(Recorder, NoServerIsAnOpenError) {
-    setenv("PULSE_SERVER", "unix:/nonexistent/socket", 1);
+    slidora::test::ScopedEnv noServer("PULSE_SERVER", "unix:/nonexistent/socket");
     RecorderSettings s = Settings();
     try {
         MakeAudioRecorder(s);
@@ -179,7 +180,6 @@ TEST_F(Recorder, NoServerIsAnOpenError) {
         EXPECT_EQ(e.code, GRAB_ERR_AUDIO_OPEN);
     }
     EXPECT_EQ(AudioInputDeviceCount(), 0);
-    server_->exportServer();
 }
 
 }  // namespace
