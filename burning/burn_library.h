@@ -38,6 +38,21 @@ struct BurnWriteOptsFree {
 };
 using BurnWriteOptsPtr = std::unique_ptr<burn::burn_write_opts, BurnWriteOptsFree>;
 
+// A libburn disc with one session holding one data track read from source.
+class OneTrackDisc {
+  public:
+    explicit OneTrackDisc(burn::burn_source* source);
+    ~OneTrackDisc();
+    OneTrackDisc(const OneTrackDisc&) = delete;
+    OneTrackDisc& operator=(const OneTrackDisc&) = delete;
+    burn::burn_disc* disc() const { return disc_; }
+
+  private:
+    burn::burn_disc* disc_;
+    burn::burn_session* session_;
+    burn::burn_track* track_;
+};
+
 // A drive grabbed by burn_drive_scan_and_grab(); released (never ejected) and its info freed at the end.
 class GrabbedDrive {
   public:
@@ -64,14 +79,5 @@ struct BurnMessage {
 
 // Takes the queued libburn messages of at least minimumSeverity ("SORRY", "FAILURE", ...).
 std::vector<BurnMessage> TakeBurnMessages(const char* minimumSeverity);
-
-// A track source over a pipe from a tool. It reads the pipe in large pieces and hands libburn one block
-// per call from memory: libburn asks for 2048 bytes at a time, and one read per block costs most of
-// the write's time. Does not own fd.
-BurnSourcePtr MakePipeSource(int fd, off_t size);
-// Bytes handed to libburn so far.
-off_t PipeSourceDelivered(burn::burn_source* source);
-// True when the pipe ended before the announced size (libburn then pads the track with zeros).
-bool PipeSourceFellShort(burn::burn_source* source);
 
 }  // namespace slidora

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -192,6 +193,15 @@ std::string RunTool(const std::vector<std::string>& argv, int timeoutMs, int& ex
     exitCode = tool.wait(static_cast<int>(std::max<long>(0, left.count())));
     errorText = tool.errorOutput();
     return output;
+}
+
+std::string LastLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
 }
 
 }  // namespace slidora

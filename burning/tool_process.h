@@ -44,4 +44,7 @@ class ToolProcess {
 std::string RunTool(const std::vector<std::string>& argv, int timeoutMs, int& exitCode,
                     std::string& errorText);
 
+// The last line of a tool's output that is not empty: where tools put the reason they failed.
+std::string LastLine(const std::string& text);
+
 }  // namespace slidora
