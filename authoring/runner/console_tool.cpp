@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -89,7 +90,18 @@ void ReadToolOutput(int readFd, int stopFd, ReaderState& state) {
     state.finished.notify_all();
 }
 
+// A text holding a NUL would reach the tool cut short, and a name holding '=' would set another variable:
+// both are refused rather than run as something else.
+bool HasNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
 std::vector<std::string> ToolEnvironmentBlock(const ToolEnvironment& overrides) {
+    for (const auto& [name, value] : overrides) {
+        if (name.empty() || name.find('=') != std::string::npos || HasNul(name) || HasNul(value)) {
+            throw std::invalid_argument("Invalid environment variable for a tool: \"" + name + "\"");
+        }
+    }
     std::vector<std::string> block;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         std::string item(*entry);
@@ -177,6 +189,9 @@ std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLim
         envp.push_back(item.data());
     }
     envp.push_back(nullptr);
+    if (HasNul(shellCommand)) {
+        throw std::invalid_argument("A tool's command line holds a NUL byte");
+    }
     std::string shell = "/bin/sh", dashC = "-c";
     char* argv[] = {shell.data(), dashC.data(), shellCommand.data(), nullptr};
 

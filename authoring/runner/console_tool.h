@@ -25,7 +25,9 @@ using ToolEnvironment = std::map<std::string, std::string>;
 // On a time-out the tool's whole process group is killed and the result is "Process is terminated.\r\n"
 // followed by the output captured so far. The exit code is not examined: a missing tool yields the
 // shell's own message as the output. Throws std::system_error when the pipe, the reader thread or the
-// process cannot be created (a working directory that cannot be entered counts as the process).
+// process cannot be created (a working directory that cannot be entered counts as the process), and
+// std::invalid_argument, before anything has started, when the command line or an environment value holds
+// a NUL byte or an environment name is empty or holds '=' or NUL.
 // workingDirectory, when not empty, is the tool's current directory; this process's never changes.
 std::string RunConsoleTool(const std::string& commandLine, std::uint32_t timeLimitMs = kNoTimeLimit,
                            const ToolEnvironment& environment = {}, const std::string& workingDirectory = {});

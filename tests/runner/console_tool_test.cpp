@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "scoped_env.h"
@@ -120,6 +123,45 @@ TEST(RunConsoleTool, EnvironmentOverridesReachTheTool) {
               "PAL\r\n");
     test::ScopedEnv keep("SLIDORA_RUNNER_KEEP", "kept");
     EXPECT_EQ(RunConsoleTool(Shell("echo \"$SLIDORA_RUNNER_KEEP\"")), "kept\r\n");
+}
+
+// A command or an environment that cannot reach the tool as given is refused with an exception before
+// anything runs, never cut short and run as something else. Each call runs in a child process, so a
+// refusal that tore down the reader thread (std::terminate) fails the case instead of the whole binary.
+TEST(RunConsoleTool, CommandOrEnvironmentThatCannotBePassedIsRefusedBeforeAnythingRuns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string ran = (dir.path() / "ran").string();
+    const std::string touch = Shell("touch " + ShellQuote(ran));
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string command;
+        ToolEnvironment environment;
+    };
+    const Case cases[] = {
+        {"NUL in the command", touch + "\0; touch "s + ShellQuote(ran + "2"), {}},
+        {"empty name", touch, {{"", "PAL"}}},
+        {"'=' in a name", touch, {{"VIDEO_FORMAT=NTSC", "PAL"}}},
+        {"NUL in a name", touch, {{"VIDEO\0FORMAT"s, "PAL"}}},
+        {"NUL in a value", touch, {{"VIDEO_FORMAT", "PAL\0NTSC"s}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                try {
+                    RunConsoleTool(c.command, 10000, c.environment);
+                } catch (const std::invalid_argument& e) {
+                    std::fprintf(stderr, "refused: %s\n", e.what());
+                    std::_Exit(0);
+                }
+                std::_Exit(1);
+            },
+            ::testing::ExitedWithCode(0), "refused: ");
+        EXPECT_FALSE(std::filesystem::exists(ran));
+        EXPECT_FALSE(std::filesystem::exists(ran + "2"));
+    }
 }
 
 TEST(RunConsoleTool, TalkativeToolIsDrainedWhileItRuns) {
