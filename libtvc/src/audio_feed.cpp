@@ -7,12 +7,17 @@
 #include "media_info.h"
 
 namespace tvc {
+namespace {
+
+const DecodeKind kSound{TVC_ERR_AUDIO_INPUT, "cannot decode its sound", "damaged sound", false};
+
+}  // namespace
 
 AudioFeed::AudioFeed(TvcConverter& converter, RunHooks& hooks, int sampleRate, int channels)
     : converter_(converter),
       hooks_(hooks),
       sampleRate_(sampleRate),
-      packet_(MakePacket()),
+      file_(hooks, kSound),
       frame_(MakeFrame()) {
     av_channel_layout_default(&layout_, channels);
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
@@ -22,7 +27,7 @@ AudioFeed::AudioFeed(TvcConverter& converter, RunHooks& hooks, int sampleRate, i
 
 int AudioFeed::fill(int count) {
     while (av_audio_fifo_size(fifo_.get()) < count) {
-        if (!input_) {
+        if (!file_.active()) {
             if (!openNextSource())
                 break;
             continue;
@@ -88,56 +93,29 @@ bool AudioFeed::openFile(const std::string& path) {
         hooks_.problem(TVC_ERR_AUDIO_INPUT, path + ": cannot open its sound decoder: " + trouble);
         return false;
     }
-    path_ = path;
-    input_ = std::move(input);
-    decoder_ = std::move(decoder);
-    stream_ = stream;
-    flushed_ = false;
-    errorSeen_ = false;
+    file_.start(path, std::move(input), std::move(decoder), stream);
     samplesRead_ = 0;
     resampler_.reset();
     return true;
 }
 
 bool AudioFeed::readSome() {
-    for (;;) {
-        int rc = avcodec_receive_frame(decoder_.get(), frame_.get());
-        if (rc == 0) {
+    switch (file_.next(frame_.get())) {
+        case DecodeLoop::Result::Frame:
             samplesRead_ += frame_->nb_samples;
             hooks_.audioSamplesRead(frame_->nb_samples);
             convert(frame_.get());
             av_frame_unref(frame_.get());
             return true;
-        }
-        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && flushed_)) {
+        case DecodeLoop::Result::Ended:
             convert(nullptr);
             finishFile(true);
             return false;
-        }
-        if (rc != AVERROR(EAGAIN)) {
-            hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": cannot decode its sound: " + AvErrorText(rc));
-            finishFile(false);
-            return false;
-        }
-        rc = av_read_frame(input_.get(), packet_.get());
-        if (rc < 0) {
-            if (rc != AVERROR_EOF && !errorSeen_) {
-                errorSeen_ = true;
-                hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": read error: " + AvErrorText(rc));
-            }
-            avcodec_send_packet(decoder_.get(), nullptr);
-            flushed_ = true;
-            continue;
-        }
-        if (packet_->stream_index == stream_ && packet_->size > 0) {
-            rc = avcodec_send_packet(decoder_.get(), packet_.get());
-            if (rc < 0 && rc != AVERROR(EAGAIN) && !errorSeen_) {
-                errorSeen_ = true;
-                hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": damaged sound: " + AvErrorText(rc));
-            }
-        }
-        av_packet_unref(packet_.get());
+        case DecodeLoop::Result::Failed:
+            break;
     }
+    finishFile(false);
+    return false;
 }
 
 void AudioFeed::convert(const AVFrame* frame) {
@@ -156,7 +134,7 @@ void AudioFeed::convert(const AVFrame* frame) {
         resampler_.reset(raw);
         if (rc < 0 || swr_init(raw) < 0) {
             resampler_.reset();
-            hooks_.problem(TVC_ERR_AUDIO_INPUT, path_ + ": cannot resample its sound");
+            hooks_.problem(TVC_ERR_AUDIO_INPUT, file_.path() + ": cannot resample its sound");
             return;
         }
     }
@@ -179,14 +157,12 @@ void AudioFeed::convert(const AVFrame* frame) {
 
 void AudioFeed::finishFile(bool endedCleanly) {
     if (endedCleanly)
-        hooks_.topUpSamples(NominalSampleCount(input_.get(), stream_) - samplesRead_);
+        hooks_.topUpSamples(NominalSampleCount(file_.input(), file_.stream()) - samplesRead_);
 }
 
 void AudioFeed::closeSource() {
     resampler_.reset();
-    decoder_.reset();
-    input_.reset();
-    stream_ = -1;
+    file_.close();
 }
 
 }  // namespace tvc

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "av_types.h"
+#include "decode_loop.h"
 #include "run_hooks.h"
 
 struct TvcConverter;
@@ -34,15 +35,9 @@ class AudioFeed {
     int index_ = 0;
     bool sourcesDone_ = false;
 
-    std::string path_;
-    InputPtr input_;
-    CodecPtr decoder_;
+    DecodeLoop file_;
     SwrPtr resampler_;
-    int stream_ = -1;
-    PacketPtr packet_;
     FramePtr frame_;
-    bool flushed_ = false;
-    bool errorSeen_ = false;
     int64_t samplesRead_ = 0;
 };
 

@@ -10,6 +10,8 @@ namespace tvc {
 
 namespace {
 
+const DecodeKind kVideo{TVC_ERR_DECODE, "cannot decode its video", "damaged video frame", true};
+
 bool SamePixels(const AVFrame& a, const AVFrame& b) {
     if (a.format != b.format || a.width != b.width || a.height != b.height)
         return false;
@@ -37,7 +39,7 @@ bool SamePixels(const AVFrame& a, const AVFrame& b) {
 VideoFeed::VideoFeed(TvcConverter& converter, RunHooks& hooks)
     : converter_(converter),
       hooks_(hooks),
-      packet_(MakePacket()),
+      file_(hooks, kVideo),
       frame_(MakeFrame()),
       previous_(MakeFrame()) {}
 
@@ -124,13 +126,7 @@ bool VideoFeed::openFile(const std::string& path) {
     else if (input->duration > 0)
         stated = input->duration / double(AV_TIME_BASE);
     maxTime_ = stated > 0 ? stated + 1 : 3600;
-    path_ = path;
-    input_ = std::move(input);
-    decoder_ = std::move(decoder);
-    stream_ = stream;
-    flushed_ = false;
-    decodeErrorSeen_ = false;
-    packetsRead_ = 0;
+    file_.start(path, std::move(input), std::move(decoder), stream);
     picturesOut_ = 0;
     firstPts_ = AV_NOPTS_VALUE;
     lastTime_ = -frameDuration_;
@@ -146,82 +142,50 @@ bool VideoFeed::nextFromFile(SourcePicture& out) {
         av_frame_unref(previous_.get());
         av_frame_move_ref(previous_.get(), frame_.get());
     }
-    for (;;) {
-        int rc = avcodec_receive_frame(decoder_.get(), frame_.get());
-        if (rc == 0) {
-            const int64_t pts = frame_->best_effort_timestamp;
-            double t;
-            if (rate_ > 0 || pts == AV_NOPTS_VALUE) {
-                t = picturesOut_ * frameDuration_;
-            } else {
-                if (firstPts_ == AV_NOPTS_VALUE)
-                    firstPts_ = pts;
-                t = (pts - firstPts_) * av_q2d(input_->streams[stream_]->time_base);
-            }
-            // Never run backwards on a damaged time stamp, nor leap far ahead: that would turn into hours
-            // of repeated pictures.
-            if (t < lastTime_)
-                t = lastTime_;
-            if (rate_ <= 0 && t > maxTime_)
-                t = std::max(lastTime_, maxTime_);
-            lastTime_ = t;
-            ++picturesOut_;
-            out.frame = frame_.get();
-            out.sar = av_guess_sample_aspect_ratio(input_.get(), input_->streams[stream_], frame_.get());
-            out.time = base_ + t;
-            out.sameAsPrevious = previous_->buf[0] && SamePixels(*frame_, *previous_);
-            return true;
-        }
-        if (rc == AVERROR_EOF) {
+    switch (file_.next(frame_.get())) {
+        case DecodeLoop::Result::Frame:
+            break;
+        case DecodeLoop::Result::Ended:
             finishFile(true);
             return false;
-        }
-        if (rc != AVERROR(EAGAIN)) {
-            hooks_.problem(TVC_ERR_DECODE, path_ + ": cannot decode its video: " + AvErrorText(rc));
+        case DecodeLoop::Result::Failed:
             finishFile(false);
             return false;
-        }
-        if (flushed_) {  // a decoder that wants more after the flush has nothing left
-            finishFile(true);
-            return false;
-        }
-        rc = av_read_frame(input_.get(), packet_.get());
-        if (rc < 0) {
-            if (rc != AVERROR_EOF && !decodeErrorSeen_) {
-                decodeErrorSeen_ = true;
-                hooks_.problem(TVC_ERR_DECODE, path_ + ": read error: " + AvErrorText(rc));
-            }
-            avcodec_send_packet(decoder_.get(), nullptr);
-            flushed_ = true;
-            continue;
-        }
-        if (packet_->stream_index != stream_) {
-            av_packet_unref(packet_.get());
-            continue;
-        }
-        ++packetsRead_;
-        hooks_.videoFrameRead();
-        // An empty chunk repeats the previous picture; the time stamps already say so. (An empty packet
-        // would also mean "flush" to the decoder.)
-        if (packet_->size > 0) {
-            rc = avcodec_send_packet(decoder_.get(), packet_.get());
-            if (rc < 0 && rc != AVERROR(EAGAIN) && !decodeErrorSeen_) {
-                decodeErrorSeen_ = true;
-                hooks_.problem(TVC_ERR_DECODE, path_ + ": damaged video frame: " + AvErrorText(rc));
-            }
-        }
-        av_packet_unref(packet_.get());
     }
+    const int64_t pts = frame_->best_effort_timestamp;
+    double t;
+    if (rate_ > 0 || pts == AV_NOPTS_VALUE) {
+        t = picturesOut_ * frameDuration_;
+    } else {
+        if (firstPts_ == AV_NOPTS_VALUE)
+            firstPts_ = pts;
+        t = (pts - firstPts_) * av_q2d(file_.avStream()->time_base);
+    }
+    // Never run backwards on a damaged time stamp, nor leap far ahead: that would turn into hours of
+    // repeated pictures.
+    if (t < lastTime_)
+        t = lastTime_;
+    if (rate_ <= 0 && t > maxTime_)
+        t = std::max(lastTime_, maxTime_);
+    lastTime_ = t;
+    ++picturesOut_;
+    out.frame = frame_.get();
+    out.sar =
+        av_guess_sample_aspect_ratio(file_.input(), file_.input()->streams[file_.stream()], frame_.get());
+    out.time = base_ + t;
+    out.sameAsPrevious = previous_->buf[0] && SamePixels(*frame_, *previous_);
+    return true;
 }
 
 void VideoFeed::finishFile(bool endedCleanly) {
-    const AVStream* st = input_->streams[stream_];
+    const AVStream* st = file_.avStream();
+    const int64_t packetsRead = file_.packetsRead();
     double end = lastTime_ + frameDuration_;
     bool truncated = false;
-    if (endedCleanly && st->nb_frames > 0 && packetsRead_ < st->nb_frames) {
+    if (endedCleanly && st->nb_frames > 0 && packetsRead < st->nb_frames) {
         truncated = true;
-        hooks_.problem(TVC_ERR_TRUNCATED, path_ + " ends early: " + std::to_string(packetsRead_) + " of " +
-                                              std::to_string(st->nb_frames) + " frames");
+        hooks_.problem(TVC_ERR_TRUNCATED, file_.path() + " ends early: " + std::to_string(packetsRead) +
+                                              " of " + std::to_string(st->nb_frames) + " frames");
     }
     if (endedCleanly && !truncated) {
         // Trailing empty chunks (a still screen) still last their time.
@@ -233,7 +197,7 @@ void VideoFeed::finishFile(bool endedCleanly) {
             if (streamEnd > end)
                 end = streamEnd;
         }
-        hooks_.topUpFrames(NominalFrameCount(input_.get(), stream_) - packetsRead_);
+        hooks_.topUpFrames(NominalFrameCount(file_.input(), file_.stream()) - packetsRead);
     }
     if (picturesOut_ > 0)
         base_ += end;
@@ -244,9 +208,7 @@ void VideoFeed::closeSource() {
     still_.reset();
     av_frame_unref(frame_.get());
     av_frame_unref(previous_.get());
-    decoder_.reset();
-    input_.reset();
-    stream_ = -1;
+    file_.close();
 }
 
 }  // namespace tvc

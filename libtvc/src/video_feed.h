@@ -4,6 +4,7 @@
 #include <string>
 
 #include "av_types.h"
+#include "decode_loop.h"
 #include "run_hooks.h"
 
 struct TvcConverter;
@@ -46,15 +47,8 @@ class VideoFeed {
     bool stillShown_ = false;
 
     // File
-    std::string path_;
-    InputPtr input_;
-    CodecPtr decoder_;
-    int stream_ = -1;
-    PacketPtr packet_;
+    DecodeLoop file_;
     FramePtr frame_, previous_;
-    bool flushed_ = false;
-    bool decodeErrorSeen_ = false;
-    int64_t packetsRead_ = 0;
     int64_t picturesOut_ = 0;
     int64_t firstPts_ = AV_NOPTS_VALUE;
     double lastTime_ = 0;
