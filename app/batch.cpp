@@ -8,8 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "main_form.h"
+#include "batch_window.h"
 #include "output_guard.h"
+#include "saved_settings.h"
+#include "translations.h"
 #include "work_root_lock.h"
 
 namespace slidora {
@@ -113,10 +115,10 @@ std::uintmax_t FolderBytes(const std::string& folder) {
 // Printed however the batch job ends: what the work folder holds now and the program's peak memory.
 class JobFigures {
   public:
-    JobFigures(const TmainForm& form, std::FILE* out) : form_(form), out_(out) {}
+    JobFigures(const JobData& data, std::FILE* out) : data_(data), out_(out) {}
     ~JobFigures() {
         try {
-            const std::optional<WorkTree>& tree = form_.data().workTree;
+            const std::optional<WorkTree>& tree = data_.workTree;
             if (tree) {
                 const std::string& root = tree->root;
                 std::fprintf(out_, "== Work folder: %.1f MB in %s\n", FolderBytes(root) / 1e6, root.c_str());
@@ -133,16 +135,23 @@ class JobFigures {
     JobFigures& operator=(const JobFigures&) = delete;
 
   private:
-    const TmainForm& form_;
+    const JobData& data_;
     std::FILE* out_;
 };
 
 }  // namespace
 
-int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out) {
-    form.setBatchOutput(out);
-    form.setBatchBurnAnswer(options.isoFile.empty() ? "Cancel"
-                                                    : "Cancel (the disc image is written instead)");
+int RunBatch(BatchParts parts, const BatchOptions& options, const DvdImageWriter& writeImage,
+             std::FILE* out) {
+    JobSettings& settings = parts.settings;
+    // As the main window starts: the taskbar a cut-short recording may have hidden, the saved choices
+    // and their language.
+    if (parts.environment.showTaskbar) {
+        parts.environment.showTaskbar(true);
+    }
+    ReadSavedSettings(parts.store, settings);
+    parts.translations.select(settings.LanguageCode);
+
     std::error_code error;
     auto absolute = [&](const std::string& path) {
         auto full = std::filesystem::absolute(path, error);
@@ -150,76 +159,72 @@ int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter&
     };
     // Resolved before the job, against the directory the program was started in.
     const std::string iso = options.isoFile.empty() ? std::string() : absolute(options.isoFile);
-    const std::string presentation = absolute(options.presentation);
+    BatchWindow window(out, absolute(options.presentation), options.mode, options.aspect);
+    window.setBurnAnswer(iso.empty() ? "Cancel" : "Cancel (the disc image is written instead)");
     // Refused before anything runs, so that the user's files are never touched.
-    if (const std::string refusal = OutputRefusal(iso, presentation, options.overwrite);
+    if (const std::string refusal = OutputRefusal(iso, window.presentationText(), options.overwrite);
         !iso.empty() && !refusal.empty()) {
-        std::fprintf(out, "Error: %s\n", refusal.c_str());
-        std::fflush(out);
+        window.showError(refusal);
         return 1;
     }
     // Held until the image is written, which reads the work tree after the job.
+    std::string appData;
     std::optional<WorkRootLock> lock;
     try {
-        lock.emplace(WorkRootLockFile(form.environment().appDataFolder()));
+        appData = parts.environment.appDataFolder();
+        lock.emplace(WorkRootLockFile(appData));
     } catch (const std::exception& failure) {
-        std::fprintf(out, "Error: %s\n",
-                     WorkRootLockMessage(form.environment().appDataFolder(), failure).c_str());
-        std::fflush(out);
+        window.showError(appData.empty() ? failure.what() : WorkRootLockMessage(appData, failure));
         return 1;
     }
-    form.setPresentationText(presentation);
-    form.setModeText(options.mode);
-    form.setAspectText(options.aspect);
-    form.setDisc(options.disc);
-    const JobFigures figures(form, out);
-    form.setShowOnScreen(options.onScreen);
+    JobData data;
+    const JobFigures figures(data, out);
+    settings.Disc = options.disc;
+    settings.ShowOnScreen = options.onScreen && !OnWayland();
     if (options.sound) {
-        form.setSoundChoice(*options.sound);
+        settings.Sound = *options.sound;
     }
-    form.data().authoringLog.setLineListener([out](const std::string& line) {
+    data.authoringLog.setLineListener([out](const std::string& line) {
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);
     });
 
     JobResult result = JobResult::Failed;
     try {
-        result = form.runJob();
+        ConvertJob job(settings, data, window, std::move(parts.stages), parts.environment);
+        result = job.run();
     } catch (const std::exception& failure) {
-        std::fprintf(out, "Error: %s\n", failure.what());
-        std::fflush(out);
+        window.showError(failure.what());
         return 1;
     } catch (...) {
-        std::fprintf(out, "Error: The job ended with an unknown error.\n");
-        std::fflush(out);
+        window.showError("The job ended with an unknown error.");
         return 1;
     }
-    if (result != JobResult::Succeeded || form.batchMessages() > 0) {
+    if (result != JobResult::Succeeded || window.messages() > 0) {
         return 1;
     }
-    if (options.isoFile.empty()) {
+    if (iso.empty()) {
         return 0;
     }
     if (!writeImage) {
-        std::fprintf(out, "Error: This build of Slidora cannot write disc images.\n");
+        window.showError("This build of Slidora cannot write disc images.");
         return 1;
     }
-    // Through the window's status lines, so that the progress lines follow the image too.
-    form.reportStatus("Writing the disc image " + iso);
+    // Through the status lines, so that the progress lines follow the image too.
+    window.reportStatus("Writing the disc image " + iso);
     std::string message;
     bool written = false;
     try {
-        written = writeImage(form.data().workTree->dvd, iso, message,
-                             [&form](const std::string& line) { form.reportStatus(line); });
+        written = writeImage(data.workTree->dvd, iso, message,
+                             [&window](const std::string& line) { window.reportStatus(line); });
     } catch (const std::exception& failure) {
         message = failure.what();
     }
     if (!written) {
-        std::fprintf(out, "Error: %s\n",
-                     message.empty() ? "The disc image was not written." : message.c_str());
+        window.showError(message.empty() ? "The disc image was not written." : message);
         return 1;
     }
-    form.reportStatus("Disc image written: " + iso);
+    window.reportStatus("Disc image written: " + iso);
     return 0;
 }
 

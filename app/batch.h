@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "convert_job.h"
 #include "sound_choice.h"
 
 namespace slidora {
 
-class TmainForm;
+class SettingsStore;
+class Translations;
 
 // slidora --convert PRESENTATION [--mode NTSC|PAL] [--aspect 4:3|16:9] [--disc dvd5|dvd9]
 //        [--iso FILE [--overwrite]] [--work-dir DIR] [--on-screen] [--sound show|microphone|none]
@@ -36,9 +38,19 @@ using DvdImageWriter =
     std::function<bool(const std::string& dvdFolder, const std::string& isoFile, std::string& error,
                        const std::function<void(const std::string&)>& progress)>;
 
-// Fills the window's fields, runs the Convert job with messages, status lines and the authoring log
-// printed to `out`, and writes the image when asked. Returns the exit code: 0 when the DVD tree (and
-// the image) was made and no message or error was shown, 1 otherwise.
-int RunBatch(TmainForm& form, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out);
+// What a batch job runs with: the parts the main window is built with.
+struct BatchParts {
+    JobSettings& settings;
+    const SettingsStore& store;
+    Translations& translations;
+    JobStages stages;
+    JobEnvironment environment;
+};
+
+// Starts from the saved settings as the main window does (the flags override them for this run and are
+// never saved), runs the Convert job in a BatchWindow with messages, status lines and the authoring log
+// printed to `out`, and writes the image when asked. Returns the exit code: 0 when the DVD tree (and the
+// image) was made and no message or error was shown, 1 otherwise.
+int RunBatch(BatchParts parts, const BatchOptions& options, const DvdImageWriter& writeImage, std::FILE* out);
 
 }  // namespace slidora

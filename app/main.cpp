@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
         const std::string folder = error ? line.batch->workDir : full.lexically_normal().string();
         environment.appDataFolder = [folder] { return folder; };
     }
+    if (line.batch) {
+        return RunBatch(BatchParts{settings, store, translations, MakeJobStages(), environment}, *line.batch,
+                        MakeDvdImageWriter(), stdout);
+    }
     TmainForm form(settings, store, translations, MakeJobStages(), environment);
     if (!line.presentation.empty()) {
         std::error_code error;
@@ -85,5 +89,5 @@ int main(int argc, char** argv) {
         form.setPresentationText(error ? line.presentation : full.lexically_normal().string());
     }
     form.show();
-    return line.batch ? RunBatch(form, *line.batch, MakeDvdImageWriter(), stdout) : app.exec();
+    return app.exec();
 }

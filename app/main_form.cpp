@@ -2,15 +2,12 @@
 
 #include <filesystem>
 
-#include <cstdlib>
-
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -27,9 +24,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
-#include "app_paths.h"
-#include "batch_progress.h"
 #include "help_file.h"
+#include "saved_settings.h"
 #include "settings_store.h"
 #include "translations.h"
 
@@ -37,11 +33,6 @@ namespace slidora {
 namespace {
 
 const QString kTitle = QStringLiteral("Slidora For PowerPoint");
-
-bool OnWayland() {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return wayland != nullptr && *wayland != '\0';
-}
 
 constexpr int kClientWidth = 482;
 constexpr int kClientHeight = 478;
@@ -192,22 +183,18 @@ void TmainForm::buildMenus() {
 }
 
 void TmainForm::FormCreate() {
-    settings_.IsNtPlatform = IsNtPlatformName(OsPlatform());
     if (environment_.showTaskbar) {
         environment_.showTaskbar(true);  // a recording that was cut short may have left it hidden
     }
-    settings_.LanguageCode = store_.ReadSetting("Language");
-    // The disc the DVD must fit: a dual layer only when the user's settings ask for it.
-    settings_.Disc = store_.ReadSetting("Disc") == "dvd9" ? "dvd9" : "dvd5";
+    ReadSavedSettings(store_, settings_);
     {
         const QSignalBlocker quiet(OnScreenBox);
-        OnScreenBox->setChecked(store_.ReadSetting("ShowOnScreen") == "1");
+        OnScreenBox->setChecked(settings_.ShowOnScreen);
     }
-    // Wayland keeps one program's pixels from another: there the show is always recorded off screen.
     OnScreenBox->setEnabled(!OnWayland());
     translations_.select(settings_.LanguageCode);
     retranslate();
-    setSoundChoice(ParseSoundChoice(store_.ReadSetting("Sound")).value_or(SoundChoice::Show));
+    setSoundChoice(settings_.Sound);
     try {
         dataFolder_ = environment_.appDataFolder();
         Edit3->setText(Q(WorkTree::Under(dataFolder_).root));
@@ -354,17 +341,11 @@ void TmainForm::Button3Click() {
 }
 
 void TmainForm::OnScreenBoxClick(bool checked) {
-    if (batchOut_ != nullptr)
-        return;  // a batch flag is not a saved choice
     try {
         store_.WriteSetting("ShowOnScreen", checked ? "1" : "0");
     } catch (const std::exception& error) {
         showError(error.what());
     }
-}
-
-void TmainForm::setShowOnScreen(bool onScreen) {
-    OnScreenBox->setChecked(onScreen);
 }
 
 JobResult TmainForm::runJob() {
@@ -378,24 +359,8 @@ JobResult TmainForm::runJob() {
     return job.run();
 }
 
-void TmainForm::setBatchOutput(std::FILE* out) {
-    batchOut_ = out;
-    batchProgress_.reset();
-    if (out != nullptr) {
-        batchProgress_ = std::make_unique<BatchProgress>([out](const std::string& line) {
-            std::fprintf(out, "%s\n", line.c_str());
-            std::fflush(out);
-        });
-    }
-}
 void TmainForm::setPresentationText(const std::string& text) {
     Edit4->setText(Q(text));
-}
-void TmainForm::setModeText(const std::string& text) {
-    ComboBox1->setCurrentText(Q(text));
-}
-void TmainForm::setAspectText(const std::string& text) {
-    ComboBox2->setCurrentText(Q(text));
 }
 
 std::string TmainForm::presentationText() const {
@@ -433,12 +398,6 @@ void TmainForm::showMainWindow() {
 }
 
 void TmainForm::showMessage(const std::string& text) {
-    if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "Message: %s\n", text.c_str());
-        std::fflush(batchOut_);
-        ++batchMessages_;
-        return;
-    }
     // A stage's modal window (the full-screen recording window) would cover a box over the main window.
     QWidget* modal = QApplication::activeModalWidget();
     QMessageBox box(QMessageBox::NoIcon, kTitle, Q(text), QMessageBox::Ok, modal != nullptr ? modal : this);
@@ -446,22 +405,11 @@ void TmainForm::showMessage(const std::string& text) {
 }
 
 void TmainForm::showError(const std::string& text) {
-    if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "Error: %s\n", text.c_str());
-        std::fflush(batchOut_);
-        ++batchMessages_;
-        return;
-    }
     QMessageBox box(QMessageBox::Critical, kTitle, Q(text), QMessageBox::Ok, this);
     box.exec();
 }
 
 bool TmainForm::confirmBurn(const std::string& text) {
-    if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "Question: %s -> %s\n", text.c_str(), batchBurnAnswer_.c_str());
-        std::fflush(batchOut_);
-        return false;
-    }
     QMessageBox box(QMessageBox::Question, kTitle, Q(text), QMessageBox::Ok | QMessageBox::Cancel, this);
     return box.exec() == QMessageBox::Ok;
 }
@@ -472,18 +420,12 @@ void TmainForm::showPreview(const QImage& frame) {
 
 void TmainForm::setSegmentPercent(int percent) {
     ProgressBar1->setValue(std::clamp(percent, 0, 100));
-    if (batchProgress_) {
-        batchProgress_->segmentPercent(percent);
-    }
 }
 
 void TmainForm::setTotalProgress(int step, int max) {
     // A zero range would turn the bar into a busy indicator.
     ProgressBar2->setRange(0, std::max(max, 1));
     ProgressBar2->setValue(std::clamp(step, 0, std::max(max, 1)));
-    if (batchProgress_) {
-        batchProgress_->totalProgress(step, max);
-    }
 }
 
 void TmainForm::setBusyCursor(bool busy) {
@@ -503,32 +445,8 @@ void TmainForm::processEvents() {
 }
 
 void TmainForm::showNote(const std::string& text) {
-    if (batchOut_ != nullptr) {
-        std::fprintf(batchOut_, "Note: %s\n", text.c_str());
-        std::fflush(batchOut_);
-        return;
-    }
     // Stays until the next job's note: the user may look only once the DVD is made.
     statusBar()->showMessage(Q(text));
-}
-
-void TmainForm::reportStatus(const std::string& text) {
-    // Silent in the window; batch mode prints it, a run of counters of one kind ("Frame: 12, ...") at
-    // most once a second.
-    if (batchOut_ == nullptr) {
-        return;
-    }
-    const std::string word = text.substr(0, text.find(' '));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const bool counter = !word.empty() && word.back() == ':';
-    if (counter && word == lastStatusWord_ && now - lastStatusPrinted_ < 1000) {
-        return;
-    }
-    lastStatusWord_ = word;
-    lastStatusPrinted_ = now;
-    std::fprintf(batchOut_, "== %s\n", text.c_str());
-    std::fflush(batchOut_);
-    batchProgress_->status(text);
 }
 
 }  // namespace slidora

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -21,7 +19,6 @@ class QWidget;
 
 namespace slidora {
 
-class BatchProgress;
 class SettingsStore;
 class Translations;
 
@@ -35,22 +32,8 @@ class TmainForm : public QMainWindow, public JobWindow {
               JobEnvironment environment, QWidget* parent = nullptr);
     ~TmainForm() override;
 
-    // Batch mode: messages and status lines go to `out` and the burn question is answered with Cancel.
-    void setBatchOutput(std::FILE* out);
-    // What batch mode prints as its answer to the burn question (the answer itself is always Cancel).
-    void setBatchBurnAnswer(const std::string& answer) { batchBurnAnswer_ = answer; }
-    // Messages and errors printed in batch mode so far.
-    int batchMessages() const { return batchMessages_; }
-
+    // The presentation field, filled from the command line ("open with").
     void setPresentationText(const std::string& text);
-    void setModeText(const std::string& text);
-    void setAspectText(const std::string& text);
-    // "dvd5" or "dvd9"; the saved setting "Disc" (default "dvd5") until batch mode says otherwise.
-    void setDisc(const std::string& disc) { settings_.Disc = disc; }
-    // The "show on my screen" choice for the next job, without saving it (batch mode's flag).
-    void setShowOnScreen(bool onScreen);
-    // The recording's sound for the jobs to come (batch: for this run; the saved setting stays).
-    void setSoundChoice(SoundChoice choice);
 
     // Runs the Convert job; its errors reach the caller (the button shows them in a message box).
     JobResult runJob();
@@ -78,7 +61,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     void showAuthoringPanel() override;
     void setBusyCursor(bool busy) override;
     void processEvents() override;
-    void reportStatus(const std::string& text) override;
+    void reportStatus(const std::string&) override {}  // silent in the window
     void showNote(const std::string& text) override;
 
   public slots:
@@ -105,6 +88,7 @@ class TmainForm : public QMainWindow, public JobWindow {
     void selectLanguage(const std::string& code);
     void selectSound(SoundChoice choice);
     void showError(const std::string& text);
+    void setSoundChoice(SoundChoice choice);
 
     JobSettings& settings_;
     SettingsStore& store_;
@@ -113,12 +97,6 @@ class TmainForm : public QMainWindow, public JobWindow {
     JobEnvironment environment_;
     JobData data_;
     std::string dataFolder_;  // the user's application-data folder, as found at start-up
-    std::FILE* batchOut_ = nullptr;
-    std::unique_ptr<BatchProgress> batchProgress_;  // batch: the progress lines beside the status lines
-    int batchMessages_ = 0;
-    std::string batchBurnAnswer_ = "Cancel";
-    std::string lastStatusWord_;    // batch: first word of the last printed status line
-    qint64 lastStatusPrinted_ = 0;  // batch: when it was printed (ms since the epoch)
     bool jobRunning_ = false;
     bool closeAfterJob_ = false;
     bool busy_ = false;

@@ -4,11 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app_paths.h"
 #include "convert_job.h"
+#include "settings_store.h"
 #include "temp_folder.h"
+#include "translations.h"
 
 namespace slidora::test {
 
@@ -49,6 +53,39 @@ inline std::vector<std::string> TreeOf(const fs::path& root) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The shell's user in a test: private data and settings folders, the built program's folder with its
+// catalogues, and a presentation file.
+struct ShellUser {
+    ShellUser()
+        : appData(temp.str("data")),
+          programFolder(ProgramFolderOf(ProgramFile())),
+          presentation(temp.str("talk.ppt")),
+          store(std::make_unique<SettingsStore>(temp.str("config/Slidora For PowerPoint.conf"))),
+          translations(std::make_unique<Translations>(programFolder + "translations")) {
+        fs::create_directories(appData);
+        WriteFile(presentation, "slides");
+    }
+
+    TempDir temp;
+    std::string appData, programFolder, presentation;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<Translations> translations;
+};
+
+// Stages after the recording that succeed: each conversion reports a run of 50 frame counters, and the
+// authoring leaves the tool's marker line in the log and the video manager on disk.
+inline void SucceedingLaterStages(JobStages& stages) {
+    stages.convertSegment = [](const RecordedSegment&, const VideoFormat&, JobView& view) {
+        for (int frame = 1; frame <= 50; ++frame) {
+            view.reportStatus("Frame: " + std::to_string(frame) + ", Sample: 0");
+        }
+    };
+    stages.runAuthoring = [](AuthoringJob& job) {
+        job.authoringLog.append("INFO: Scanning " + job.tree.dvd + "/VIDEO_TS/VTS_01_0.IFO\r\n");
+        WriteFile(job.tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+    };
 }
 
 // The main window without widgets: records what the job does to it, in order, into `events`.

@@ -46,7 +46,7 @@ class UrlCatcher : public QObject {
 };
 
 // The real window on a private X server, with fake stages and private data and settings folders.
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public ::testing::Test, protected test::ShellUser {
   protected:
     static void SetUpTestSuite() {
         server_ = new test::XvfbServer(1024, 768, 24);
@@ -65,14 +65,6 @@ class MainFormTest : public ::testing::Test {
     }
 
     void SetUp() override {
-        appData = temp.str("data");
-        std::filesystem::create_directories(appData);
-        programFolder = ProgramFolderOf(ProgramFile());
-        store = std::make_unique<SettingsStore>(temp.str("config/Slidora For PowerPoint.conf"));
-        translations = std::make_unique<Translations>(programFolder + "translations");
-        presentation = temp.str("talk.ppt");
-        WriteFile(presentation, "slides");
-
         stages.record = [this](const std::string&, const WorkTree& tree, JobView&, const RecordingCheck&,
                                const RecordingOptions&) {
             Recording recording{true, 2, {}};
@@ -84,15 +76,7 @@ class MainFormTest : public ::testing::Test {
             }
             return recording;
         };
-        stages.convertSegment = [](const RecordedSegment&, const VideoFormat&, JobView& view) {
-            for (int frame = 1; frame <= 50; ++frame) {
-                view.reportStatus("Frame: " + std::to_string(frame) + ", Sample: 0");
-            }
-        };
-        stages.runAuthoring = [](AuthoringJob& job) {
-            job.authoringLog.append("INFO: Scanning " + job.tree.dvd + "/VIDEO_TS/VTS_01_0.IFO\r\n");
-            WriteFile(job.tree.dvd + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
-        };
+        test::SucceedingLaterStages(stages);
     }
 
     std::unique_ptr<TmainForm> MakeForm() {
@@ -131,28 +115,37 @@ class MainFormTest : public ::testing::Test {
         return {};
     }
 
-    // Messages go to a file instead of modal boxes.
-    struct Capture {
-        std::FILE* file = std::tmpfile();
-        ~Capture() { std::fclose(file); }
-        std::string text() {
-            std::fflush(file);
-            std::rewind(file);
-            std::string content;
-            for (int c; (c = std::fgetc(file)) != EOF;) {
-                content += static_cast<char>(c);
-            }
-            return content;
+    // Answers the window's message boxes as they open (Cancel where there is a choice) and keeps what
+    // they said, one line each: "Message: ", "Error: " or "Question: ... -> Cancel".
+    class BoxAnswerer {
+      public:
+        BoxAnswerer() {
+            QObject::connect(&timer_, &QTimer::timeout, [this] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box == nullptr || !box->isVisible()) {
+                    return;
+                }
+                const std::string text = box->text().toStdString();
+                if (box->icon() == QMessageBox::Question) {
+                    lines_ += "Question: " + text + " -> Cancel\n";
+                    box->done(QMessageBox::Cancel);
+                } else {
+                    lines_ += (box->icon() == QMessageBox::Critical ? "Error: " : "Message: ") + text + "\n";
+                    box->done(QMessageBox::Ok);
+                }
+            });
+            timer_.start(10);
         }
+        const std::string& text() const { return lines_; }
+
+      private:
+        QTimer timer_;
+        std::string lines_;
     };
 
     static test::XvfbServer* server_;
     static QApplication* app_;
-    TempDir temp;
-    std::string appData, programFolder, presentation;
     JobSettings settings;
-    std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<Translations> translations;
     JobStages stages;
     std::function<void()> onRecord;
     std::vector<bool> taskbarCalls;
@@ -249,8 +242,7 @@ TEST_F(MainFormTest, UnwritableSettingsAreReportedAndTheProgramGoesOn) {
     WriteFile(temp.str("blocked"), "file");
     store = std::make_unique<SettingsStore>(temp.str("blocked/Slidora For PowerPoint.conf"));
     auto form = MakeForm();
-    Capture out;
-    form->setBatchOutput(out.file);
+    BoxAnswerer out;
     Find<QAction>(*form, "French1")->trigger();
     EXPECT_EQ(Caption(*form, "Button3"), "Convertir");
     EXPECT_NE(out.text().find("Error: Le choix de la langue n'a pas pu être enregistré"), std::string::npos)
@@ -265,8 +257,7 @@ TEST_F(MainFormTest, HelpLooksInTheDataFolderBeforeAJobAndInTheWorkRootAfter) {
     std::filesystem::create_directories(programFolder);
     std::filesystem::copy_file(built + "ini.bmp", programFolder + "ini.bmp");
     auto form = MakeForm();
-    Capture out;
-    form->setBatchOutput(out.file);
+    BoxAnswerer out;
     Find<QAction>(*form, "Content1")->trigger();
     EXPECT_NE(out.text().find("The help file " + appData + "/slidora.chm was not found."), std::string::npos)
         << out.text();
@@ -311,8 +302,7 @@ TEST_F(MainFormTest, HelpOpensTheShippedGuideInTheChosenLanguageUnlessTheUserHas
 
 TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
     auto form = MakeForm();
-    Capture out;
-    form->setBatchOutput(out.file);
+    BoxAnswerer out;
     auto* button = Find<QPushButton>(*form, "Button3");
     bool disabledDuringJob = false;
     onRecord = [&] { disabledDuringJob = !button->isEnabled(); };
@@ -329,8 +319,7 @@ TEST_F(MainFormTest, ConvertButtonRunsTheJobAndComesBackEnabled) {
     EXPECT_EQ(form->data().authoringLog.lines()[0], "INFO: Scanning ");
 }
 
-// "Show the presentation on my screen" is a saved choice that the next job's recording receives; batch
-// mode's flag sets it for one job without saving it.
+// "Show the presentation on my screen" is a saved choice that the next job's recording receives.
 TEST_F(MainFormTest, OnScreenChoiceIsSavedAndReachesTheRecording) {
     bool recordedOnScreen = false;
     onRecord = [&] { recordedOnScreen = settings.ShowOnScreen; };
@@ -343,21 +332,15 @@ TEST_F(MainFormTest, OnScreenChoiceIsSavedAndReachesTheRecording) {
     }
     auto form = MakeForm();
     EXPECT_TRUE(Find<QCheckBox>(*form, "OnScreenBox")->isChecked());
-    Capture out;
-    form->setBatchOutput(out.file);
+    BoxAnswerer out;
     form->setPresentationText(presentation);
     form->runJob();
     EXPECT_TRUE(recordedOnScreen);
-    form->setShowOnScreen(false);
-    form->runJob();
-    EXPECT_FALSE(recordedOnScreen);
-    EXPECT_EQ(store->ReadSetting("ShowOnScreen"), "1") << "a batch flag was saved";
 }
 
 TEST_F(MainFormTest, ClosingDuringAJobWaitsForItsEnd) {
     auto form = MakeForm();
-    Capture out;
-    form->setBatchOutput(out.file);
+    BoxAnswerer out;
     bool stillOpen = false;
     onRecord = [&] {
         form->close();
@@ -406,73 +389,6 @@ TEST_F(MainFormTest, MessageBoxStaysOverTheStagesModalWindow) {
         EXPECT_EQ(boxText, "Cannot open the presentation");
         EXPECT_EQ(boxParent, stageWindowUp ? static_cast<QWidget*>(&stageWindow) : form.get());
     }
-}
-
-TEST_F(MainFormTest, BatchRunPrintsItsWayAndAnswersWithItsExitCode) {
-    struct Case {
-        const char* name;
-        std::string presentation;
-        std::string iso;
-        bool writerOk;
-        int exitCode;
-        std::vector<std::string> printed;
-    } cases[] = {
-        {"success",
-         presentation,
-         "",
-         true,
-         0,
-         {"== Converting segment 1 of 2", "== Converting segment 2 of 2", "log| INFO: Scanning ", "log| \n",
-          "Question: SLIDORA will start to burn DVD. -> Cancel", "progress: step=recording ",
-          "progress: step=converting segment=2/2 ", "progress: step=authoring segment=0/0 percent=100 "}},
-        {"missing file",
-         temp.str("absent.pptx"),
-         "",
-         true,
-         1,
-         {"Message: The PowerPoint file does not exist"}},
-        {"image written",
-         presentation,
-         "out.iso",
-         true,
-         0,
-         {"-> Cancel (the disc image is written instead)",
-          "== Disc image written: ", "progress: step=image segment=0/0 percent=100 "}},
-        {"image failed", presentation, "out.iso", false, 1, {"Error: no space left"}},
-    };
-    for (const auto& c : cases) {
-        auto form = MakeForm();
-        Capture out;
-        std::vector<std::string> written;
-        DvdImageWriter writer = [&](const std::string& dvd, const std::string& iso, std::string& error,
-                                    const std::function<void(const std::string&)>& progress) {
-            written = {dvd, iso};
-            progress("50%");
-            error = "no space left";
-            return c.writerOk;
-        };
-        BatchOptions options{c.presentation, "PAL", "16:9", c.iso, false, "", "dvd5", {}};
-        EXPECT_EQ(RunBatch(*form, options, writer, out.file), c.exitCode) << c.name << "\n" << out.text();
-        const std::string text = out.text();
-        for (const auto& line : c.printed) {
-            EXPECT_NE(text.find(line), std::string::npos) << c.name << ": " << line << "\n" << text;
-        }
-        // A stage's counters are thinned out; everything else is printed.
-        std::size_t counters = 0;
-        for (auto at = text.find("== Frame:"); at != std::string::npos; at = text.find("== Frame:", at + 1)) {
-            ++counters;
-        }
-        const bool converted = c.presentation == presentation;
-        EXPECT_LE(counters, converted ? 6u : 0u) << c.name;
-        EXPECT_GE(counters, converted ? 1u : 0u) << c.name;
-        if (!c.iso.empty()) {
-            ASSERT_EQ(written.size(), 2u) << c.name;
-            EXPECT_EQ(written[0], appData + "/quillmark/slidora/dvd");
-            EXPECT_EQ(written[1], (std::filesystem::current_path() / c.iso).string());
-        }
-    }
-    EXPECT_EQ(settings.video.TvStandard, "PAL");
-    EXPECT_EQ(settings.video.AspectCode, 3);
 }
 
 TEST(BatchArguments, ParsesTheBatchCallAndRefusesTheRest) {
