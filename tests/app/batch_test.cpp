@@ -8,6 +8,7 @@
 
 #include "app_paths.h"
 #include "app_test_support.h"
+#include "scoped_env.h"
 #include "settings_store.h"
 #include "translations.h"
 
@@ -22,9 +23,6 @@ using test::WriteFile;
 class BatchTest : public ::testing::Test, protected test::ShellUser {
   protected:
     static void SetUpTestSuite() {
-        qputenv("LANGUAGE", "en_US");
-        qputenv("LC_ALL", "C.UTF-8");
-        qunsetenv("WAYLAND_DISPLAY");
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
@@ -75,6 +73,8 @@ class BatchTest : public ::testing::Test, protected test::ShellUser {
 
     JobSettings settings;
     JobStages stages;
+    const test::ScopedEnv language{"LANGUAGE", "en_US"}, locale{"LC_ALL", "C.UTF-8"};
+    const test::ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};  // --on-screen holds off Wayland only
     bool checkBeforeRecording = false;  // the recording asks the job's check with these lengths
     std::vector<double> segmentSeconds{30.0, 30.0};
     RecordingOptions recorded;  // what the last recording was asked for
