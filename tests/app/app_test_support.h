@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "app_paths.h"
 #include "convert_job.h"
 #include "settings_store.h"
@@ -17,6 +19,16 @@
 namespace slidora::test {
 
 namespace fs = std::filesystem;
+
+// The application object the catalogues install on, made once for the whole test program.
+inline void EnsureCoreApplication() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        static QCoreApplication app(argc, argv);
+    }
+}
 
 // A folder of its own under $TMPDIR, removed with everything in it.
 class TempDir {

@@ -22,14 +22,7 @@ using test::WriteFile;
 // Batch runs against fake stages, with private data and settings folders; no display.
 class BatchTest : public ::testing::Test, protected test::ShellUser {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApplication(); }
 
     void SetUp() override {
         stages.record = [this](const std::string&, const WorkTree& tree, JobView&,

@@ -15,14 +15,7 @@ namespace {
 
 class TranslationsTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "app_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr) {
-            static QCoreApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { test::EnsureCoreApplication(); }
     // The catalogues as the build lays them beside the program.
     static std::string Folder() { return ProgramFolderOf(ProgramFile()) + "translations"; }
 
