@@ -10,6 +10,7 @@
 
 #include "batch_window.h"
 #include "output_guard.h"
+#include "room_check.h"
 #include "saved_settings.h"
 #include "translations.h"
 #include "work_root_lock.h"
@@ -162,10 +163,15 @@ int RunBatch(BatchParts parts, const BatchOptions& options, const DvdImageWriter
     BatchWindow window(out, absolute(options.presentation), options.mode, options.aspect);
     window.setBurnAnswer(iso.empty() ? "Cancel" : "Cancel (the disc image is written instead)");
     // Refused before anything runs, so that the user's files are never touched.
-    if (const std::string refusal = OutputRefusal(iso, window.presentationText(), options.overwrite);
-        !iso.empty() && !refusal.empty()) {
-        window.showError(refusal);
-        return 1;
+    if (!iso.empty()) {
+        std::string refusal = OutputRefusal(iso, window.presentationText(), options.overwrite);
+        if (refusal.empty()) {
+            refusal = ImageFolderRefusal(iso);
+        }
+        if (!refusal.empty()) {
+            window.showError(refusal);
+            return 1;
+        }
     }
     // Held until the image is written, which reads the work tree after the job.
     std::string appData;
@@ -188,6 +194,18 @@ int RunBatch(BatchParts parts, const BatchOptions& options, const DvdImageWriter
         std::fprintf(out, "log| %s\n", line.c_str());
         std::fflush(out);
     });
+    if (!iso.empty()) {
+        // After the work folder's own check: the image needs its room too, beside the work tree.
+        const std::string workRoot = WorkTree::Under(appData).root;
+        parts.stages.beforeRecording = [iso, workRoot, stageCheck = std::move(parts.stages.beforeRecording)](
+                                           const std::vector<double>& segmentSeconds,
+                                           JobSettings& jobSettings, JobView& view, AuthoringLog& log) {
+            const std::string refusal = ImageRoomRefusal(iso, workRoot, SegmentMilliseconds(segmentSeconds));
+            if (!refusal.empty() || !stageCheck)
+                return refusal;
+            return stageCheck(segmentSeconds, jobSettings, view, log);
+        };
+    }
 
     JobResult result = JobResult::Failed;
     try {

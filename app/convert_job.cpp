@@ -104,10 +104,8 @@ JobResult ConvertJob::run() {
     // Checked once the plan's length is known, before the first segment records: room in the work
     // folder first, then what the stages check.
     const RecordingCheck beforeRecording = [this, &tree](const std::vector<double>& segmentSeconds) {
-        std::vector<int> milliseconds;
-        for (double seconds : segmentSeconds)
-            milliseconds.push_back(static_cast<int>(seconds * 1000));
-        if (std::string refusal = WorkFolderRefusal(tree.root, milliseconds); !refusal.empty())
+        if (std::string refusal = WorkFolderRefusal(tree.root, SegmentMilliseconds(segmentSeconds));
+            !refusal.empty())
             return refusal;
         return stages_.beforeRecording
                    ? stages_.beforeRecording(segmentSeconds, settings_, window_, data_.authoringLog)

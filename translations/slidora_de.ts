@@ -259,5 +259,13 @@
         <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
         <translation>Nicht genug Platz in %1: der Auftrag braucht etwa %2 MB, %3 MB sind frei.</translation>
     </message>
+    <message>
+        <source>The folder %1 of the disc image cannot be written: %2.</source>
+        <translation>Der Ordner %1 des Disc-Abbilds ist nicht beschreibbar: %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
+        <translation>Nicht genug Platz für das Disc-Abbild %1: der Auftrag braucht etwa %2 MB in %3, %4 MB sind frei.</translation>
+    </message>
 </context>
 </TS>

@@ -259,5 +259,13 @@
         <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
         <translation>Pas assez de place dans %1 : la tâche a besoin d'environ %2 Mo, %3 Mo sont libres.</translation>
     </message>
+    <message>
+        <source>The folder %1 of the disc image cannot be written: %2.</source>
+        <translation>Le dossier %1 de l'image disque n'est pas accessible en écriture : %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
+        <translation>Pas assez de place pour l'image disque %1 : la tâche a besoin d'environ %2 Mo dans %3, %4 Mo sont libres.</translation>
+    </message>
 </context>
 </TS>

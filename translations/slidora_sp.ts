@@ -259,5 +259,13 @@
         <source>Not enough room in %1: the job needs about %2 MB, %3 MB are free.</source>
         <translation>No hay espacio suficiente en %1: el trabajo necesita unos %2 MB, hay %3 MB libres.</translation>
     </message>
+    <message>
+        <source>The folder %1 of the disc image cannot be written: %2.</source>
+        <translation>No se puede escribir en la carpeta %1 de la imagen de disco: %2.</translation>
+    </message>
+    <message>
+        <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
+        <translation>No hay espacio suficiente para la imagen de disco %1: el trabajo necesita unos %2 MB en %3, hay %4 MB libres.</translation>
+    </message>
 </context>
 </TS>

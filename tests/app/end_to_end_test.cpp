@@ -123,6 +123,52 @@ TEST(EndToEnd, AWorkFolderWithoutRoomIsRefusedBeforeRecordingWithTheFigures) {
     EXPECT_EQ(out.find("Converting segment"), std::string::npos) << out;
 }
 
+// A disc image's folder that is missing or read-only is refused before anything runs; one without room
+// for the image is refused once the plan's length is known, before the show starts. Nothing is written.
+TEST(EndToEnd, ADiscImageWithoutAWritableFolderOrRoomIsRefusedBeforeRecording) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    const ToolEnvironment environment = ProgramEnvironment(server, temp);
+    MakePresentation(temp, environment);
+    for (const char* folder : {"small", "readonly"})
+        std::filesystem::create_directories(temp.path() / folder);
+    if (mount("tmpfs", temp.str("small").c_str(), "tmpfs", 0, "size=6m") != 0 ||
+        mount("tmpfs", temp.str("readonly").c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0) {
+        umount2(temp.str("small").c_str(), MNT_DETACH);
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    struct Case {
+        const char* iso;
+        std::string said;
+        const char* notPrinted;  // what the refusal comes before
+    } cases[] = {
+        {"missing/talk.iso",
+         "Error: The folder " + temp.str("missing") +
+             " of the disc image cannot be written: No such file or directory.",
+         "== Recording"},
+        {"readonly/talk.iso",
+         "Error: The folder " + temp.str("readonly") +
+             " of the disc image cannot be written: Read-only file system.",
+         "== Recording"},
+        {"small/talk.iso",
+         "Not enough room for the disc image " + temp.str("small/talk.iso") + ": the job needs about ",
+         "Converting segment"},
+    };
+    for (const auto& c : cases) {
+        const std::string out =
+            RunConsoleTool(std::string(kShellPrefix) + Slidora(temp, "--convert talk.pptx --iso ") + c.iso +
+                               " 2>/dev/null; echo \"exit=$?\"",
+                           180000, environment);
+        EXPECT_NE(out.find("exit=1"), std::string::npos) << c.iso << "\n" << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.iso << "\n" << out;
+        EXPECT_EQ(out.find(c.notPrinted), std::string::npos) << c.iso << "\n" << out;
+    }
+    const bool smallEmpty = std::filesystem::is_empty(temp.path() / "small");
+    umount2(temp.str("small").c_str(), MNT_DETACH);
+    umount2(temp.str("readonly").c_str(), MNT_DETACH);
+    EXPECT_TRUE(smallEmpty);
+}
+
 // A job ended by SIGTERM while it records leaves no office, profile or temporary file behind; the next
 // job then runs whole, and a second job started on the same work folder meanwhile is refused at once.
 TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {

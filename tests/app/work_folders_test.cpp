@@ -155,6 +155,54 @@ TEST(WorkFolders, RoomIsCheckedAgainstThePlansLengthWithTheFigures) {
               "The work folder " + temp.str("missing") + " cannot be written: No such file or directory.");
 }
 
+// The disc image needs its folder writable before anything runs, and its room once the plan is known:
+// beside the work tree's room where both share one file system.
+TEST(WorkFolders, DiscImageFolderAndRoomAreCheckedWithTheFigures) {
+    TempDir temp;
+    fs::create_directories(temp.str("work"));
+    test::WriteFile(temp.str("file"), "x");
+    EXPECT_EQ(ImageFolderRefusal(temp.str("out.iso")), "");
+    EXPECT_EQ(ImageFolderRefusal(temp.str("missing/out.iso")),
+              "The folder " + temp.str("missing") +
+                  " of the disc image cannot be written: No such file or directory.");
+    EXPECT_EQ(ImageFolderRefusal(temp.str("file/out.iso")),
+              "The folder " + temp.str("file") + " of the disc image cannot be written: Not a directory.");
+
+    const std::vector<int> tenMinutes(10, 60000);
+    const std::uint64_t image = EstimateImageBytes(tenMinutes);
+    EXPECT_GT(image, EstimateImageBytes({60000}));
+    EXPECT_LT(image, EstimateWorkBytes(tenMinutes));
+    const std::uint64_t both = image + EstimateWorkBytes(tenMinutes);
+    auto said = [&](std::uint64_t needed, std::uint64_t free) {
+        return "Not enough room for the disc image " + temp.str("out.iso") + ": the job needs about " +
+               std::to_string((needed + 999999) / 1000000) + " MB in " + temp.str() + ", " +
+               std::to_string(free / 1000000) + " MB are free.";
+    };
+    struct Case {
+        const char* name;
+        std::string workRoot;
+        std::uint64_t free;
+        std::string said;
+    } cases[] = {
+        {"own file system, room", temp.str("elsewhere"), image, ""},
+        {"own file system, short", temp.str("elsewhere"), image - 1, said(image, image - 1)},
+        {"beside the work tree, room", temp.str("work"), both, ""},
+        {"beside the work tree, room for the image alone", temp.str("work"), image, said(both, image)},
+    };
+    for (const auto& c : cases) {
+        std::string asked;
+        EXPECT_EQ(ImageRoomRefusal(temp.str("out.iso"), c.workRoot, tenMinutes,
+                                   [&](const std::string& folder) {
+                                       asked = folder;
+                                       return c.free;
+                                   }),
+                  c.said)
+            << c.name;
+        EXPECT_EQ(asked, temp.str()) << c.name;
+    }
+    EXPECT_EQ(SegmentMilliseconds({1.5, 0.25}), (std::vector<int>{1500, 250}));
+}
+
 TEST(AppPaths, DataFolderFollowsXdgAndHome) {
     {
         test::ScopedEnv data("XDG_DATA_HOME", "/srv/data/");
