@@ -16,6 +16,7 @@
 #include "job_settings.h"
 #include "job_view.h"
 #include "menu_pictures.h"
+#include "write_failure.h"
 
 namespace slidora {
 namespace {
@@ -37,6 +38,32 @@ std::uint64_t FileBytes(const std::string& path) {
 }
 
 }  // namespace
+
+std::string ToolWriteFailureCause(const std::string& toolOutput) {
+    std::size_t start = 0;
+    while (start < toolOutput.size()) {
+        std::size_t end = toolOutput.find('\n', start);
+        if (end == std::string::npos)
+            end = toolOutput.size();
+        std::string line = toolOutput.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::string writeError = "ERR:  Write error ";
+        if (line.rfind(writeError, 0) == 0) {
+            const std::size_t dashes = line.find(" -- ", writeError.size());
+            if (dashes != std::string::npos)
+                return line.substr(dashes + 4);
+        }
+        const std::size_t create = line.find(": cannot create ");
+        if (line.rfind("/bin/sh: ", 0) == 0 && create != std::string::npos) {
+            const std::size_t reason = line.rfind(": ");
+            if (reason > create + 1)
+                return line.substr(reason + 2);
+        }
+    }
+    return {};
+}
 
 void WriteSubpictureScripts(AuthoringJob& job) {
     const std::string w = ScriptFolder(job.tree);
@@ -72,12 +99,17 @@ bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage) {
     const ToolEnvironment environment{{"VIDEO_FORMAT", job.settings.video.TvStandard}};
     // The tools run in the work folder, as their file names expect; the program's own current directory
     // stays where it is, since other parts of the program resolve relative paths against it.
-    auto run = [&](const std::string& command) {
-        job.authoringLog.append(RunConsoleTool(command, kNoTimeLimit, environment, w));
+    // A menu video that could not be written ends the job here, not in dvdauthor's verdict.
+    auto run = [&](const std::string& command, const std::string& output) {
+        const std::string said = RunConsoleTool(command, kNoTimeLimit, environment, w);
+        job.authoringLog.append(said);
+        if (const std::string cause = ToolWriteFailureCause(said); !output.empty() && !cause.empty())
+            throw WriteFailure(output, cause);
     };
+    auto menuVideo = [&](int k) { return job.tree.file("mm" + std::to_string(k) + ".mpg"); };
 
     job.authoringLog.append("cover ");
-    run(CoverCommand(w));
+    run(CoverCommand(w), menuVideo(0));
 
     const auto& slides = job.slides;
     job.authoringLog.append("slide 1");
@@ -88,21 +120,21 @@ bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage) {
     std::string command = SlideCommand(w, 1, slides[0].caption);
     StepProgress(job);
     job.authoringLog.append(command);
-    run(command);
+    run(command, menuVideo(1));
     job.view.processEvents();
 
     for (size_t k = 2; k <= slides.size(); ++k) {
         job.authoringLog.append("slide " + std::to_string(k));
         command = SlideCommand(w, int(k), slides[k - 1].caption);
         job.authoringLog.append(command);
-        run(command);
+        run(command, menuVideo(int(k)));
         job.view.processEvents();
         StepProgress(job);
     }
 
     command = AuthoringCommand(w);
     job.authoringLog.append("Authoring DVD...");
-    run(command);
+    run(command, {});  // dvdauthor's own failures are judged by the verdict
     StepProgress(job);
     job.authoringLog.append("Completed");
     return true;

@@ -25,6 +25,12 @@ void WriteSubpictureScripts(AuthoringJob& job);
 void WriteAuthoringScript(AuthoringJob& job);
 // Runs spumux per menu and dvdauthor once, logging as it goes. With an empty slide list shows "Error"
 // after the cover run and returns false without authoring.
+// A spumux run whose output file cannot be written throws WriteFailure naming that file, before the next
+// tool starts.
 bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage);
+
+// The reason a tool's run gives for output it could not write: spumux's "ERR:  Write error <n> --
+// <reason>" or the shell's "cannot create <file>: <reason>"; empty when it gives none.
+std::string ToolWriteFailureCause(const std::string& toolOutput);
 
 }  // namespace slidora

@@ -1,11 +1,9 @@
 #include "authoring_scripts.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "console_tool.h"
+#include "write_failure.h"
 
 namespace slidora {
 namespace {
@@ -184,13 +182,8 @@ std::string AuthoringCommand(const std::string& workDir) {
 }
 
 void WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << text << "\r\n";
-    if (out)
-        out.close();
-    if (!out)
-        throw std::runtime_error("Cannot write " + path + ": " + std::strerror(errno));
+    const std::string line = text + "\r\n";
+    WriteFileBytes(path, line.data(), line.size());
 }
 
 }  // namespace slidora

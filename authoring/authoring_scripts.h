@@ -36,7 +36,7 @@ std::string CoverCommand(const std::string& workDir);
 std::string SlideCommand(const std::string& workDir, int k, const std::string& segmentPath);
 std::string AuthoringCommand(const std::string& workDir);
 
-// Creates or replaces the file with text + CR LF; throws with the path and the reason on failure.
+// Creates or replaces the file with text + CR LF; throws WriteFailure (the path and the reason) on failure.
 void WriteTextFile(const std::string& path, const std::string& text);
 
 }  // namespace slidora

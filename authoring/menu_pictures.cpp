@@ -2,10 +2,12 @@
 
 #include <stdexcept>
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 
 #include "hermite_resample.h"
+#include "write_failure.h"
 
 namespace slidora {
 namespace {
@@ -17,9 +19,14 @@ QImage LoadPicture(const std::string& path) {
     return image;
 }
 
+// Encoded in memory and written by the job's own writer, so that a failed write says why.
 void SavePicture(const QImage& image, const std::string& path) {
-    if (!image.save(QString::fromStdString(path), "PNG"))
-        throw std::runtime_error("Cannot save the picture " + path);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        throw std::runtime_error("Cannot encode the picture " + path);
+    WriteFileBytes(path, png.constData(), std::size_t(png.size()));
 }
 
 // A pen of width 1 without antialiasing, so the sub-picture keeps exactly two colours.

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "tvc.h"
+#include "write_failure.h"
 
 namespace slidora {
 
@@ -47,6 +48,7 @@ struct ConverterState {
     long long totalSamples = 0;
     QImage preview{kPreviewWidth, kPreviewHeight, QImage::Format_RGB32};
     std::exception_ptr failure;  // first exception thrown by the program inside a callback
+    std::string writeFailure;    // the library's text when the output file could not be written
 };
 ConverterState* active = nullptr;
 
@@ -184,15 +186,32 @@ void ConversionProgress(TvcHandle converter, int32_t code, int64_t framesDone, i
     });
 }
 
-void ConversionError(TvcHandle, int32_t, int32_t* reply) {
-    // Every error is let pass: the conversion makes what it can.
+void ConversionError(TvcHandle, int32_t code, int32_t* reply) {
+    // Every error is let pass: the conversion makes what it can. A file that cannot be written is the
+    // exception: it ends the conversion, and the caller ends the job with its own message.
     if (reply)
         *reply = TVC_REPLY_CONTINUE;
     Shielded([&](ConverterState& s) {
+        if (code == TVC_ERR_OUTPUT) {
+            if (s.writeFailure.empty())
+                s.writeFailure = TvcGetErrorStr();
+            return;
+        }
         if (!s.still)
             return;
         s.view.showMessage("err1");
     });
+}
+
+// The cause in the library's "cannot write <file>: <cause>" (or "cannot finish"); its whole text if
+// it reads otherwise.
+std::string WriteCause(const std::string& text, const std::string& output) {
+    for (const char* verb : {"cannot write ", "cannot finish "}) {
+        const std::string prefix = verb + output + ": ";
+        if (text.rfind(prefix, 0) == 0)
+            return text.substr(prefix.size());
+    }
+    return text;
 }
 
 class BusyCursor {
@@ -249,6 +268,8 @@ void Run(ConverterState& s, const std::string& output) {
     s.view.reportStatus("Conversion ended.");
     if (s.failure)
         std::rethrow_exception(s.failure);
+    if (!s.writeFailure.empty())
+        throw WriteFailure(output, WriteCause(s.writeFailure, output));
 }
 
 // One converter with its two input lists, owned for the length of one conversion. Sound, progress and

@@ -308,7 +308,8 @@ void TplayForm::enterTimerTimer() {
         return;
     }
     segmentNumber = 1;
-    startSegment();
+    if (!startSegment())
+        return;
     try {
         if (heldFirstStep)
             office_->pauseShow(false);
@@ -424,7 +425,8 @@ void TplayForm::startSegmentWithoutClick() {
         ++segmentNumber;
         ++clickIndex;
         watch_->beginSegment(clickIndex, clock_.elapsed(), 0);
-        startSegment();
+        if (!startSegment())
+            return;
         office_->pauseShow(false);
     } catch (const std::exception& e) {
         fail(e.what());
@@ -433,7 +435,7 @@ void TplayForm::startSegmentWithoutClick() {
     timeSegment();
 }
 
-void TplayForm::startSegment() {
+bool TplayForm::startSegment() {
     const RecordedSegment segment{tree_.segmentAvi(segmentNumber), tree_.segmentMpg(segmentNumber)};
     recordedSegments.push_back(segment);
     const std::optional<int> device = sound_->segmentDevice(capture_->audioDevices());
@@ -441,7 +443,16 @@ void TplayForm::startSegment() {
         soundMissingTold_ = true;
         view_.showNote(sound_->missing());
     }
-    capture_->start(segment.avi, device);
+    // A segment that could not be recorded for another reason only lacks its file; one whose file cannot
+    // be written ends the recording.
+    if (!capture_->start(segment.avi, device)) {
+        if (const std::string failure = SegmentWriteFailure(segment.avi, capture_->lastError());
+            !failure.empty()) {
+            fail(failure);
+            return false;
+        }
+    }
+    return true;
 }
 
 void TplayForm::Timer1Timer() {
@@ -499,7 +510,8 @@ void TplayForm::Timer1Timer() {
         if (finished_)
             return;
     }
-    startSegment();
+    if (!startSegment())
+        return;
     timeSegment();
 }
 
@@ -546,6 +558,15 @@ bool TplayForm::waitCaptureIdle(int timeoutMs) {
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(10);
+    }
+    // The first segment whose file could not be written ends the recording.
+    if (capture_ && !recordedSegments.empty()) {
+        const std::string failure =
+            SegmentWriteFailure(recordedSegments.back().avi, capture_->captureError());
+        if (!failure.empty()) {
+            fail(failure);
+            return false;
+        }
     }
     return true;
 }

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "job_view.h"
+#include "show_window.h"
 #include "stage_values.h"
 #include "work_tree.h"
-#include "show_window.h"
 
 class QLabel;
 class QPushButton;
@@ -71,7 +71,9 @@ class TplayForm : public QDialog {
     void openOnPrivateDisplay();
     void refreshLiveView();
     void showStatus();
-    void startSegment();
+    // Starts recording the next segment; false when its file cannot be written, which has ended the
+    // recording.
+    bool startSegment();
     // Polls the show while a segment records; a show that leaves the plan ends the recording.
     void watchShow();
     // For a segment that the show ends by itself: stops recording it, lets the show move on and
@@ -85,7 +87,8 @@ class TplayForm : public QDialog {
     void finish();
     // Dispatches pending window messages until ms have passed.
     void WaitMilliseconds(int ms);
-    // Dispatches messages until the capture is idle or timeoutMs have passed.
+    // Dispatches messages until the capture is idle or timeoutMs have passed. A segment file the capture
+    // could not write ends the recording (false, finished).
     bool waitCaptureIdle(int timeoutMs);
 
     const WorkTree& tree_;

@@ -1,8 +1,13 @@
 #include "segment_capture.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
+
+#include "job_text.h"
+#include "write_failure.h"
 
 namespace slidora {
 
@@ -61,6 +66,30 @@ void SegmentCapture::stop() {
 
 bool SegmentCapture::idle() const {
     return GrabGetCaptureState(handle_) == GRAB_STATE_IDLE;
+}
+
+std::string SegmentWriteFailure(const std::string& aviPath, int captureError) {
+    switch (captureError) {
+        case GRAB_ERR_TEMP_FOLDER:
+        case GRAB_ERR_FILE_CREATE:
+        case GRAB_ERR_AVI_WRITE:
+        case GRAB_ERR_FINISH:
+        case GRAB_ERR_WAV_CREATE:
+        case GRAB_ERR_WAV_WRITE:
+            break;
+        default:
+            return {};
+    }
+    // The library records into its temporary folder and moves the file into place at the end.
+    const std::string folder = std::filesystem::path(aviPath).parent_path().string();
+    if (std::string cause = FolderWriteProblem(folder); !cause.empty())
+        return WriteFailure(aviPath, cause).what();
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string temp = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (std::string cause = FolderWriteProblem(temp); !cause.empty())
+        return WriteFailure(temp, cause).what();
+    return WriteFailure(aviPath, Tr("error %1 of the capture library").arg(captureError).toStdString())
+        .what();
 }
 
 bool SegmentCapture::waitIdle(int timeoutMs) {

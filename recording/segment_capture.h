@@ -41,6 +41,8 @@ class SegmentCapture {
     // Waits until idle; false on time-out. Blocks the calling thread.
     bool waitIdle(int timeoutMs);
     int lastError() const { return lastError_; }
+    // What the last capture ended with on the library's own threads (0: its file is complete).
+    int captureError() const { return GrabGetLastError(handle_); }
     // The library's count of sound input devices (0 also without a sound server).
     int audioDevices() const;
     // Frame slots of the running segment so far, and how many of them repeat a frame for lack of a new one.
@@ -54,5 +56,10 @@ class SegmentCapture {
     std::optional<ScreenRect> region_;
     int lastError_ = 0;
 };
+
+// The message that ends the recording when the capture could not write a segment's file (its start refused
+// or its run ended with a file error): the file and the reason, which the system gives for the segment's
+// folder or the capture's temporary folder, else the library's code. Empty for any other outcome.
+std::string SegmentWriteFailure(const std::string& aviPath, int captureError);
 
 }  // namespace slidora

@@ -267,5 +267,13 @@
         <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
         <translation>Nicht genug Platz für das Disc-Abbild %1: der Auftrag braucht etwa %2 MB in %3, %4 MB sind frei.</translation>
     </message>
+    <message>
+        <source>Cannot write %1: %2.</source>
+        <translation>%1 kann nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
+        <source>error %1 of the capture library</source>
+        <translation>Fehler %1 der Aufnahmebibliothek</translation>
+    </message>
 </context>
 </TS>

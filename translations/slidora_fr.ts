@@ -267,5 +267,13 @@
         <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
         <translation>Pas assez de place pour l'image disque %1 : la tâche a besoin d'environ %2 Mo dans %3, %4 Mo sont libres.</translation>
     </message>
+    <message>
+        <source>Cannot write %1: %2.</source>
+        <translation>Impossible d'écrire %1 : %2.</translation>
+    </message>
+    <message>
+        <source>error %1 of the capture library</source>
+        <translation>erreur %1 de la bibliothèque de capture</translation>
+    </message>
 </context>
 </TS>

@@ -267,5 +267,13 @@
         <source>Not enough room for the disc image %1: the job needs about %2 MB in %3, %4 MB are free.</source>
         <translation>No hay espacio suficiente para la imagen de disco %1: el trabajo necesita unos %2 MB en %3, hay %4 MB libres.</translation>
     </message>
+    <message>
+        <source>Cannot write %1: %2.</source>
+        <translation>No se puede escribir %1: %2.</translation>
+    </message>
+    <message>
+        <source>error %1 of the capture library</source>
+        <translation>error %1 de la biblioteca de captura</translation>
+    </message>
 </context>
 </TS>

@@ -169,6 +169,45 @@ TEST(EndToEnd, ADiscImageWithoutAWritableFolderOrRoomIsRefusedBeforeRecording) {
     EXPECT_TRUE(smallEmpty);
 }
 
+// The first file the job cannot write ends it with one message naming the file and the reason, and the
+// job fails: a work folder's avi/ made a file while the first segment is recorded (the second one
+// cannot be written), or its mpg/ a full disk (the first conversion cannot be written).
+TEST(EndToEnd, TheFirstFailedWriteEndsTheJobWithTheFileAndTheReason) {
+    test::XvfbServer server(1024, 768, 24);
+    TempDir temp;
+    const ToolEnvironment environment = ProgramEnvironment(server, temp);
+    MakePresentation(temp, environment);
+    const std::string root = temp.str("data/quillmark/slidora");
+    struct Case {
+        const char* what;
+        const char* sabotage;  // run in the work folder once the first segment is recorded
+        std::string said;
+        const char* neverReached;
+    };
+    const Case cases[] = {
+        {"avi/ made a file", "rm -rf avi && echo x > avi",
+         "Message: Cannot write " + root + "/avi/2.avi: Not a directory.", "== Converting segment 1"},
+        {"mpg/ on a full disk", "mount -t tmpfs -o size=200k tmpfs mpg",
+         "Error: Cannot write " + root + "/mpg/1.mpg: No space left on device.", "== Converting segment 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = RunConsoleTool(
+            std::string(kShellPrefix) + Slidora(temp, "--convert talk.pptx 2>/dev/null & pid=$!; ") +
+                "i=0; while [ $i -lt 900 ] && [ ! -e " + ShellQuote(root + "/avi/1.avi") +
+                " ]; do sleep 0.1; i=$((i+1)); done; cd " + ShellQuote(root) + " && " + c.sabotage +
+                " && echo sabotaged; wait $pid; echo \"exit=$?\"",
+            180000, environment);
+        umount2((root + "/mpg").c_str(), MNT_DETACH);
+        ASSERT_NE(out.find("sabotaged"), std::string::npos) << out;
+        EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(out.find("Cannot write"), out.rfind("Cannot write")) << "said more than once\n" << out;
+        for (const char* after : {c.neverReached, "== Authoring the DVD", "DVD creation failed", "err1"})
+            EXPECT_EQ(out.find(after), std::string::npos) << after << "\n" << out;
+    }
+}
+
 // A job ended by SIGTERM while it records leaves no office, profile or temporary file behind; the next
 // job then runs whole, and a second job started on the same work folder meanwhile is refused at once.
 TEST(EndToEnd, BatchRunMakesTheDvdTreeAndTheImage) {

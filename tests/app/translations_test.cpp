@@ -23,7 +23,7 @@ class TranslationsTest : public ::testing::Test {
     static std::set<std::string> TranslatedLiterals() {
         std::set<std::string> literals;
         QRegularExpression call(QStringLiteral(R"(\bTr\(\s*"((?:[^"\\]|\\.)*)\")"));
-        for (const char* folder : {"app", "recording", "conversion", "authoring", "burning"}) {
+        for (const char* folder : {"app", "job", "recording", "conversion", "authoring", "burning"}) {
             const auto root = std::filesystem::path(SLIDORA_SOURCE_DIR) / folder;
             if (!std::filesystem::is_directory(root)) {
                 continue;

@@ -1,9 +1,11 @@
 // Whole authoring runs with the real spumux and dvdauthor, checked with lsdvd and a libdvdnav walk.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "authoring_fixture.h"
 #include "authoring_run.h"
@@ -12,6 +14,8 @@
 #include "ffmpeg_decoder.h"
 #include "menu_pictures.h"
 #include "run_authoring.h"
+#include "small_file_system.h"
+#include "write_failure.h"
 #ifdef SLIDORA_HAVE_CONVERSION
 #include "conversion.h"
 #endif
@@ -218,6 +222,78 @@ TEST(AuthoringRun, MissingWorkFolderThrows) {
     job.tree = WorkTree::At(root.path() + "/missing");
     EXPECT_THROW(RunAuthoringTools(job.authoring, [](const std::string&) {}), std::runtime_error);
     EXPECT_EQ(job.authoringLog.count(), 0u);
+}
+
+// The first file of the run that cannot be written ends it with one message naming the file and the
+// system's reason: no later picture, script or tool run, no "Error", no verdict to read.
+TEST(AuthoringRun, AFileThatCannotBeWrittenEndsTheRunWithItsNameAndWhy) {
+    struct Case {
+        const char* what;
+        int kilobytes;           // a file system this small holds the work root; 0: the disk's own
+        const char* blocked;     // a folder made where this file goes
+        std::string failedFile;  // the start of the file named, under the root
+        const char* cause;
+        const char* notLogged;  // the first log entry the run must not reach; none: nothing logged
+    };
+    const Case cases[] = {
+        {"full disk", 8, nullptr, "/temp/", "No space left on device", nullptr},
+        {"cover's menu video", 0, "mm0.mpg", "/mm0.mpg", "Is a directory", "slide 1"},
+        {"second slide's menu video", 0, "mm2.mpg", "/mm2.mpg", "Is a directory", "slide 3"},
+    };
+    bool mountRefused = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder base("unwritable");
+        const std::string root = base.path() + "/work";
+        fs::create_directory(root);
+        std::optional<test::SmallFileSystem> small;
+        if (c.kilobytes > 0 && !small.emplace(root, c.kilobytes).mounted()) {
+            mountRefused = true;
+            continue;
+        }
+        Job job(root, test::ProgramFolder());
+        job.useSegments({test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 3});
+        if (c.blocked)
+            fs::create_directory(job.tree.file(c.blocked));
+        HookRecorder run;
+        try {
+            RunAuthoring(job.authoring, run.hooks(job));
+            ADD_FAILURE() << "no error";
+        } catch (const WriteFailure& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Cannot write " + root + c.failedFile, 0), 0u) << message;
+            EXPECT_EQ(message.substr(message.size() - std::strlen(c.cause) - 3),
+                      std::string(": ") + c.cause + ".");
+            EXPECT_FALSE(fs::is_regular_file(e.path())) << "a partial file was left";
+        }
+        EXPECT_TRUE(run.messages.empty());
+        if (c.notLogged) {
+            const std::string log = LogText(job.authoringLog);
+            EXPECT_NE(log.find("cannotcreate" + WithoutSpaces(job.tree.file(c.blocked))), std::string::npos)
+                << log;
+            EXPECT_EQ(log.find(WithoutSpaces(c.notLogged)), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(job.authoringLog.count(), 0u);
+        }
+        EXPECT_FALSE(Authored(root));
+    }
+    if (mountRefused)
+        GTEST_SKIP() << "no small file system can be mounted here: the full disk is not tried";
+}
+
+// What the tools say when they cannot write their output, as spumux, dvdauthor and the shell print it.
+TEST(AuthoringRun, ToolWriteFailuresAreReadFromTheToolsOwnLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"INFO: Max_sub_size=194\r\nERR:  Write error 28 -- No space left on device\r\n",
+         "No space left on device"},
+        {"/bin/sh: 1: cannot create /work/a: b/mm1.mpg: Directory nonexistent\r\n", "Directory nonexistent"},
+        {"/bin/sh: 1: cannot open /work/mpg/1.mpg: No such file\r\n", ""},  // an input, not an output
+        {"ERR:  Error 0 -- Success -- writing data\r\n", ""},               // no reason to give
+        {"INFO: 1 subtitles added, 0 subtitles skipped, stream: 32, offset: 0.53\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [output, cause] : cases)
+        EXPECT_EQ(ToolWriteFailureCause(output), cause) << output;
 }
 
 // The tools run in the work folder without the program moving there: relative paths the rest of the

@@ -5,10 +5,13 @@
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
+#include <fstream>
 
 #include "conversion.h"
 #include "recording_view.h"
+#include "small_file_system.h"
 #include "tvc_fixtures.h"
+#include "write_failure.h"
 
 namespace slidora {
 namespace {
@@ -191,6 +194,48 @@ TEST(ConvertMenuStill, AMissingSilenceFileStillGivesAVideoWithSound) {
     EXPECT_EQ(p["video.height"], "576");
     EXPECT_EQ(p["video.display_aspect_ratio"], "16:9");
     EXPECT_EQ(p["audio.codec_name"], "ac3");
+}
+
+// The first file that cannot be written ends the job: both conversions throw one message naming the file
+// and the system's reason, say nothing else ("err1" included) and leave no partial file, for a folder
+// that is a file and for a full disk.
+TEST(ConvertSegment, AFileThatCannotBeWrittenEndsTheJobWithItsNameAndWhy) {
+    TempDir dir;
+    std::ofstream(dir.file("mpg")) << "a file where the folder should be";
+    std::filesystem::create_directory(dir.file("full"));
+    test::SmallFileSystem full(dir.file("full"), 64);
+    struct Case {
+        const char* what;
+        std::string folder;
+        const char* cause;
+    };
+    std::vector<Case> cases{{"a file for a folder", dir.file("mpg"), "Not a directory"}};
+    if (full.mounted())
+        cases.push_back({"a full disk", dir.file("full"), "No space left on device"});
+    const std::string avi = Clip({Codec::MsVideo1, 96, 72, 15, 1, false});
+    for (const Case& c : cases) {
+        for (const bool still : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (still ? ", menu still" : ", segment"));
+            Job job("PAL", 2);
+            job.menuPicture = MenuPicture();
+            job.menuVideoFile = c.folder + "/m0.mpg";
+            const std::string output = still ? job.menuVideoFile : c.folder + "/1.mpg";
+            try {
+                still ? job.convertMenuStill() : job.convert({avi, output});
+                ADD_FAILURE() << "no error";
+            } catch (const WriteFailure& e) {
+                EXPECT_EQ(std::string(e.what()), "Cannot write " + output + ": " + c.cause + ".");
+                EXPECT_EQ(e.path(), output);
+            }
+            EXPECT_TRUE(job.view.messages.empty()) << job.view.messages.front();
+            EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
+            if (full.mounted()) {
+                EXPECT_TRUE(std::filesystem::is_empty(dir.file("full")));
+            }
+        }
+    }
+    if (!full.mounted())
+        GTEST_SKIP() << "no small file system can be mounted here: the full disk is not tried";
 }
 
 }  // namespace
