@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include <QBuffer>
 #include <QPainter>
 #include <QPen>
 
@@ -19,14 +18,9 @@ QImage LoadPicture(const std::string& path) {
     return image;
 }
 
-// Encoded in memory and written by the job's own writer, so that a failed write says why.
+// Written by the job's own writer, so that a failed write says why.
 void SavePicture(const QImage& image, const std::string& path) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        throw std::runtime_error("Cannot encode the picture " + path);
-    WriteFileBytes(path, png.constData(), std::size_t(png.size()));
+    WritePicture(image, "PNG", path);
 }
 
 // A pen of width 1 without antialiasing, so the sub-picture keeps exactly two colours.

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "ffmpeg_decoder.h"
+#include "write_failure.h"
 
 namespace slidora {
 namespace {
@@ -23,7 +24,7 @@ std::string MakeThumbnail(AuthoringJob& job, const FfmpegDecoder& decoder, const
         picture.fill(Qt::black);
     }
     const std::string path = job.tree.thumbnails + "/" + std::to_string(ThumbnailNumber()) + ".bmp";
-    picture.save(QString::fromStdString(path), "BMP");  // a thumbnail nobody reads back may fail to save
+    WritePicture(picture, "BMP", path);
     job.view.processEvents();
     return path;
 }

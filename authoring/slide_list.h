@@ -27,7 +27,7 @@ inline constexpr int kSlideListThumbnailWidth = 120;
 bool BuildSlideList(AuthoringJob& job, const ShowMessageFn& showMessage);
 
 // Decodes the segment's first frame into the thumbnails folder as "<0..999>.bmp" and returns that path.
-// A frame that cannot be decoded leaves a black frame-size picture; a failed save is ignored.
+// A frame that cannot be decoded leaves a black frame-size picture; a failed save throws WriteFailure.
 std::string MakeThumbnail(AuthoringJob& job, const FfmpegDecoder& decoder, const std::string& segmentPath);
 
 }  // namespace slidora

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QBuffer>
+
 #include "job_text.h"
 
 namespace slidora {
@@ -56,6 +58,15 @@ void WriteFileBytes(const std::string& path, const void* data, std::size_t size)
         ::unlink(path.c_str());
         throw WriteFailure(path, std::strerror(error));
     }
+}
+
+void WritePicture(const QImage& picture, const char* format, const std::string& path) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, format))
+        throw std::runtime_error("Cannot encode the picture " + path);
+    WriteFileBytes(path, encoded.constData(), std::size_t(encoded.size()));
 }
 
 }  // namespace slidora

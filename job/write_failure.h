@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <QImage>
+
 namespace slidora {
 
 // A file of the job that could not be written. The first one ends the job: its message names the file and
@@ -22,5 +24,8 @@ std::string FolderWriteProblem(const std::string& folder);
 
 // Writes bytes to a file, replacing it; throws WriteFailure with the system's reason on any failure.
 void WriteFileBytes(const std::string& path, const void* data, std::size_t size);
+
+// Encodes the picture in the format ("PNG", "BMP") and writes it like WriteFileBytes.
+void WritePicture(const QImage& picture, const char* format, const std::string& path);
 
 }  // namespace slidora

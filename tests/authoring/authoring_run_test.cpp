@@ -236,7 +236,7 @@ TEST(AuthoringRun, AFileThatCannotBeWrittenEndsTheRunWithItsNameAndWhy) {
         const char* notLogged;  // the first log entry the run must not reach; none: nothing logged
     };
     const Case cases[] = {
-        {"full disk", 8, nullptr, "/temp/", "No space left on device", nullptr},
+        {"full disk", 8, nullptr, "/temppic/", "No space left on device", nullptr},
         {"cover's menu video", 0, "mm0.mpg", "/mm0.mpg", "Is a directory", "slide 1"},
         {"second slide's menu video", 0, "mm2.mpg", "/mm2.mpg", "Is a directory", "slide 3"},
     };
