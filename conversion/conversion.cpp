@@ -263,7 +263,8 @@ void Run(ConverterState& s, const std::string& output) {
                                     TvcGetErrorStr());
     s.view.reportStatus("Starting conversion...");
     TvcConvert(s.converter);
-    if (TvcGetError() != 0)
+    // A file that could not be written is told once, by the exception below.
+    if (TvcGetError() != 0 && s.writeFailure.empty())
         s.view.reportStatus(TvcGetErrorStr());
     s.view.reportStatus("Conversion ended.");
     if (s.failure)

@@ -202,7 +202,7 @@ TEST(EndToEnd, TheFirstFailedWriteEndsTheJobWithTheFileAndTheReason) {
         ASSERT_NE(out.find("sabotaged"), std::string::npos) << out;
         EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
         EXPECT_NE(out.find(c.said), std::string::npos) << out;
-        EXPECT_EQ(out.find("Cannot write"), out.rfind("Cannot write")) << "said more than once\n" << out;
+        EXPECT_EQ(out.find("annot write"), out.rfind("annot write")) << "said more than once\n" << out;
         for (const char* after : {c.neverReached, "== Authoring the DVD", "DVD creation failed", "err1"})
             EXPECT_EQ(out.find(after), std::string::npos) << after << "\n" << out;
     }

@@ -228,6 +228,7 @@ TEST(ConvertSegment, AFileThatCannotBeWrittenEndsTheJobWithItsNameAndWhy) {
                 EXPECT_EQ(e.path(), output);
             }
             EXPECT_TRUE(job.view.messages.empty()) << job.view.messages.front();
+            EXPECT_FALSE(job.view.saidLineStarting("cannot write")) << "told twice";
             EXPECT_EQ(job.view.busyCursor, (std::vector<bool>{true, false}));
             if (full.mounted()) {
                 EXPECT_TRUE(std::filesystem::is_empty(dir.file("full")));
