@@ -103,7 +103,7 @@ bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage) {
     auto run = [&](const std::string& command, const std::string& output) {
         const std::string said = RunConsoleTool(command, kNoTimeLimit, environment, w);
         job.authoringLog.append(said);
-        if (const std::string cause = ToolWriteFailureCause(said); !output.empty() && !cause.empty())
+        if (const std::string cause = ToolWriteFailureCause(said); !cause.empty())
             throw WriteFailure(output, cause);
     };
     auto menuVideo = [&](int k) { return job.tree.file("mm" + std::to_string(k) + ".mpg"); };
@@ -134,7 +134,14 @@ bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage) {
 
     command = AuthoringCommand(w);
     job.authoringLog.append("Authoring DVD...");
-    run(command, {});  // dvdauthor's own failures are judged by the verdict
+    const std::string said = RunConsoleTool(command, kNoTimeLimit, environment, w);
+    job.authoringLog.append(said);
+    // dvdauthor names no reason for a failed write ("Error 0 -- Success"): one the DVD folder shows ends the
+    // job with it; any other failure is the verdict's to tell.
+    if (said.find("ERR:") != std::string::npos) {
+        if (const std::string cause = FolderWriteProblem(job.tree.dvd); !cause.empty())
+            throw WriteFailure(job.tree.dvd, cause);
+    }
     StepProgress(job);
     job.authoringLog.append("Completed");
     return true;

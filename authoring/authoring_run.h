@@ -26,7 +26,7 @@ void WriteAuthoringScript(AuthoringJob& job);
 // Runs spumux per menu and dvdauthor once, logging as it goes. With an empty slide list shows "Error"
 // after the cover run and returns false without authoring.
 // A spumux run whose output file cannot be written throws WriteFailure naming that file, before the next
-// tool starts.
+// tool starts; so does a dvdauthor run that failed where the DVD folder cannot be written (full, gone).
 bool RunAuthoringTools(AuthoringJob& job, const ShowMessageFn& showMessage);
 
 // The reason a tool's run gives for output it could not write: spumux's "ERR:  Write error <n> --

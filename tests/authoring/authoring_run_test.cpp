@@ -229,16 +229,18 @@ TEST(AuthoringRun, MissingWorkFolderThrows) {
 TEST(AuthoringRun, AFileThatCannotBeWrittenEndsTheRunWithItsNameAndWhy) {
     struct Case {
         const char* what;
-        int kilobytes;           // a file system this small holds the work root; 0: the disk's own
+        int kilobytes;           // a file system this small holds the folder; 0: the disk's own
+        const char* mountedOn;   // the root or one of its folders
         const char* blocked;     // a folder made where this file goes
         std::string failedFile;  // the start of the file named, under the root
         const char* cause;
         const char* notLogged;  // the first log entry the run must not reach; none: nothing logged
     };
     const Case cases[] = {
-        {"full disk", 8, nullptr, "/temppic/", "No space left on device", nullptr},
-        {"cover's menu video", 0, "mm0.mpg", "/mm0.mpg", "Is a directory", "slide 1"},
-        {"second slide's menu video", 0, "mm2.mpg", "/mm2.mpg", "Is a directory", "slide 3"},
+        {"full disk", 8, "", nullptr, "/temppic/", "No space left on device", nullptr},
+        {"cover's menu video", 0, "", "mm0.mpg", "/mm0.mpg", "Is a directory", "slide 1"},
+        {"second slide's menu video", 0, "", "mm2.mpg", "/mm2.mpg", "Is a directory", "slide 3"},
+        {"full DVD folder", 256, "/dvd", nullptr, "/dvd:", "No space left on device", "Completed"},
     };
     bool mountRefused = false;
     for (const Case& c : cases) {
@@ -246,12 +248,21 @@ TEST(AuthoringRun, AFileThatCannotBeWrittenEndsTheRunWithItsNameAndWhy) {
         TempFolder base("unwritable");
         const std::string root = base.path() + "/work";
         fs::create_directory(root);
+        // The root is mounted before the job makes its folders, a folder after.
         std::optional<test::SmallFileSystem> small;
-        if (c.kilobytes > 0 && !small.emplace(root, c.kilobytes).mounted()) {
+        auto mounted = [&](bool folder) {
+            return c.kilobytes == 0 || folder != (*c.mountedOn != '\0') ||
+                   small.emplace(root + c.mountedOn, c.kilobytes).mounted();
+        };
+        if (!mounted(false)) {
             mountRefused = true;
             continue;
         }
         Job job(root, test::ProgramFolder());
+        if (!mounted(true)) {
+            mountRefused = true;
+            continue;
+        }
         job.useSegments({test::FixtureSegments("NTSC").begin(), test::FixtureSegments("NTSC").begin() + 3});
         if (c.blocked)
             fs::create_directory(job.tree.file(c.blocked));
@@ -267,10 +278,12 @@ TEST(AuthoringRun, AFileThatCannotBeWrittenEndsTheRunWithItsNameAndWhy) {
             EXPECT_FALSE(fs::is_regular_file(e.path())) << "a partial file was left";
         }
         EXPECT_TRUE(run.messages.empty());
-        if (c.notLogged) {
-            const std::string log = LogText(job.authoringLog);
+        const std::string log = LogText(job.authoringLog);
+        if (c.blocked) {
             EXPECT_NE(log.find("cannotcreate" + WithoutSpaces(job.tree.file(c.blocked))), std::string::npos)
                 << log;
+        }
+        if (c.notLogged) {
             EXPECT_EQ(log.find(WithoutSpaces(c.notLogged)), std::string::npos) << log;
         } else {
             EXPECT_EQ(job.authoringLog.count(), 0u);
