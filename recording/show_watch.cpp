@@ -34,7 +34,12 @@ ShowWatch::Verdict ShowWatch::check(const ShowPosition& position, int64_t nowMs)
         return Verdict::keepRecording;
     }
     if (!arrived_) {
-        const bool stillBefore = segment_ > 0 && At(position, steps_[segment_ - 1]);
+        // The office starts a slide's step count afresh before it names the new slide: for a moment
+        // the show reads as the old slide's first step. It is still before the click shows.
+        const bool stillBefore =
+            segment_ > 0 && (At(position, steps_[segment_ - 1]) ||
+                             (position.running && position.slide == steps_[segment_ - 1].slide &&
+                              position.slide != planned.slide && position.step == 0));
         if (stillBefore && nowMs < graceEndMs_)
             return Verdict::keepRecording;
         return position.running ? Verdict::elsewhere : Verdict::ended;
