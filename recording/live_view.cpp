@@ -87,7 +87,11 @@ QImage LiveView::grab(QSize box) {
     const QImage full = grabFull();
     if (full.isNull())
         return {};
-    return full.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+    QImage picture = full.scaled(box, Qt::KeepAspectRatio, Qt::FastTransformation);
+    // At the display's own size that is the shared memory itself, which the next grab overwrites.
+    if (picture.constBits() == full.constBits())
+        picture = full.copy();
+    return picture;
 }
 
 }  // namespace slidora

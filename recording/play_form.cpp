@@ -18,13 +18,14 @@
 #include <stdexcept>
 
 #include "job_text.h"
-#include "live_view.h"
+#include "live_view_feed.h"
 #include "office_api.h"
 #include "private_display.h"
 #include "recording_sound.h"
 #include "segment_capture.h"
 #include "show_watch.h"
 #include "show_window.h"
+#include "slide_size_file.h"
 #include "taskbar.h"
 #include "timing_plan.h"
 #include "x11_input.h"
@@ -49,7 +50,8 @@ constexpr int kSelfAdvanceSlackMs = 5000;
 constexpr int kAheadOfShowMs = 300;
 
 constexpr const char* kEverySlideHidden = "The presentation has no slide to show: every slide is hidden.";
-// The live view's pace: enough to follow the show, far too little to cost the capture frames.
+// The live view's pause between pictures: enough to follow the show, far too little to cost the capture
+// frames.
 constexpr int kLiveViewMs = 100;
 
 std::string EnvironmentValue(const char* name) {
@@ -57,9 +59,12 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
-// The proportions the private display starts with, before the office can tell: the old binary format
-// mostly holds 4:3 decks, the others are 16:9 by default.
+// The proportions the private display starts with, before the office can tell: those the file declares
+// where it can be read without an office, else a guess by the format (the old binary format mostly holds
+// 4:3 decks, the others are 16:9 by default).
 DisplaySize FirstGuess(const std::string& presentation) {
+    if (const std::optional<SlideSize> slides = ReadSlideSize(presentation))
+        return PrivateDisplaySize(slides->width, slides->height);
     std::string ext = std::filesystem::path(presentation).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".ppt" ? PrivateDisplaySize(4, 3) : PrivateDisplaySize(16, 9);
@@ -153,8 +158,25 @@ void TplayForm::setVisible(bool visible) {
 
 void TplayForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!finished_ && segmentNumber == 0 && !office_ && !enterTimer.isActive())
+    if (!finished_ && segmentNumber == 0 && !office_ && !enterTimer.isActive()) {
         enterTimer.start();
+        // Started during the wait rather than after it: the server takes a moment to come up.
+        if (!onScreen_)
+            QTimer::singleShot(0, this, &TplayForm::startPrivateDisplay);
+    }
+}
+
+bool TplayForm::startPrivateDisplay() {
+    if (display_ || finished_)
+        return !finished_;
+    try {
+        display_ = std::make_unique<PrivateDisplay>(FirstGuess(PresentationFile));
+    } catch (const std::exception& e) {
+        fail(Tr(e.what()).toStdString());
+        return false;
+    }
+    displayName_ = display_->name();
+    return true;
 }
 
 void TplayForm::fail(const std::string& message) {
@@ -209,17 +231,10 @@ void TplayForm::enterTimerTimer() {
         return;
     // Made before the office, which plays into it from its start.
     sound_ = std::make_unique<RecordingSound>(Sound);
-    if (onScreen_) {
+    if (onScreen_)
         displayName_ = EnvironmentValue("DISPLAY");
-    } else {
-        try {
-            display_ = std::make_unique<PrivateDisplay>(FirstGuess(PresentationFile));
-        } catch (const std::exception& e) {
-            fail(Tr(e.what()).toStdString());
-            return;
-        }
-        displayName_ = display_->name();
-    }
+    else if (!startPrivateDisplay())
+        return;
     if (!startOffice())
         return;
     bool heldFirstStep = false;
@@ -290,7 +305,7 @@ void TplayForm::enterTimerTimer() {
     // Batch mode shows no window to watch.
     if (!onScreen_ && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         try {
-            live_ = std::make_unique<LiveView>(displayName_);
+            live_ = std::make_unique<LiveViewFeed>(displayName_, kLiveViewMs);
             liveTimer_.start();
         } catch (const std::exception& e) {
             // Only the view is lost; the recording goes on.
@@ -517,7 +532,8 @@ void TplayForm::Timer1Timer() {
 
 void TplayForm::refreshLiveView() {
     if (live_) {
-        const QImage picture = live_->grab(liveLabel_->size());
+        live_->setBox(liveLabel_->size());
+        const QImage picture = live_->take();
         if (!picture.isNull())
             liveLabel_->setPixmap(QPixmap::fromImage(picture));
     }

@@ -19,7 +19,7 @@ class QWidget;
 
 namespace slidora {
 
-class LiveView;
+class LiveViewFeed;
 class PresentationOffice;
 class RecordingSound;
 class PrivateDisplay;
@@ -64,6 +64,9 @@ class TplayForm : public QDialog {
     void fail(const std::string& message);
     // Chooses the mode (ShowOnScreen may be refused) and the window's look, once, before it first shows.
     void arrange();
+    // Starts the private display once, sized to the slides as far as the file tells; false (after
+    // fail()) when it cannot be started or the recording has ended.
+    bool startPrivateDisplay();
     // Starts the office on the recording's display; false (after fail()) when there is none.
     bool startOffice();
     // Opens the presentation on a private display sized to its slides, restarting both when the first
@@ -104,7 +107,7 @@ class TplayForm : public QDialog {
     std::unique_ptr<PrivateDisplay> display_;
     std::string displayName_;  // where the show runs
     ScreenRect showArea_;      // the monitor the show covers: recorded, and where the clicks go
-    std::unique_ptr<LiveView> live_;
+    std::unique_ptr<LiveViewFeed> live_;
     qint64 segmentEndsAt_ = 0;  // on clock_, for the time left
     QElapsedTimer clock_;
     std::unique_ptr<ShowWatch> watch_;

@@ -1,6 +1,7 @@
 // Records a private recording display for a while, as a recording does (30 frames per second, MS Video 1,
 // the whole screen), while a client keeps its picture moving, with the recording window's live view
-// grabbing it 10 times a second or not at all; prints the frame slots and the dropped ones.
+// feeding it about 10 pictures a second or not at all; prints the frame slots, the dropped ones and the
+// live view's pictures.
 // Usage: recording_display_bench <seconds> <live view: 0|1> [width height]
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -16,7 +17,7 @@
 #include <QGuiApplication>
 
 #include "framecap.h"
-#include "live_view.h"
+#include "live_view_feed.h"
 #include "private_display.h"
 #include "segment_capture.h"
 
@@ -65,22 +66,26 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop{false};
     std::thread painter(Animate, display.name(), width, height, std::cref(stop));
     const std::string file = "/tmp/recording-display-bench-" + std::to_string(getpid()) + ".avi";
-    int frames = 0, dropped = 0;
+    int frames = 0, dropped = 0, views = 0;
     {
         slidora::SegmentCapture capture(display.name());
         if (!capture.start(file, std::nullopt)) {
             std::fprintf(stderr, "the capture did not start: error %d\n", capture.lastError());
             return 1;
         }
-        std::unique_ptr<slidora::LiveView> view;
-        if (live)
-            view = std::make_unique<slidora::LiveView>(display.name());
+        std::unique_ptr<slidora::LiveViewFeed> view;
+        if (live) {
+            view = std::make_unique<slidora::LiveViewFeed>(display.name(), 100);
+            view->setBox(QSize(640, 360));
+        }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < end) {
             if (view)
-                view->grab(QSize(640, 360));
+                view->take();  // as the recording window takes each picture
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        if (view)
+            views = view->made();
         frames = capture.frameCount();
         dropped = capture.droppedFrameCount();
         capture.stop();
@@ -89,6 +94,6 @@ int main(int argc, char** argv) {
     stop = true;
     painter.join();
     std::remove(file.c_str());
-    std::printf("%d %d\n", frames, dropped);
+    std::printf("%d %d %d\n", frames, dropped, views);
     return 0;
 }

@@ -11,7 +11,10 @@
 #include <optional>
 #include <thread>
 
+#include <QImage>
+
 #include "desktop_session.h"
+#include "live_view_feed.h"
 #include "private_display.h"
 #include "show_window.h"
 
@@ -74,6 +77,55 @@ TEST(PrivateDisplay, RunsAtItsSizeAndEndsWithTheObject) {
     EXPECT_TRUE(Facts(squareName).open);
     square.reset();
     EXPECT_FALSE(Facts(squareName).open);
+}
+
+// Paints a display's whole screen (its root window) in one colour, and waits until the server has.
+void PaintScreen(const std::string& display, uint32_t rgb) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    const xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_change_window_attributes(c, s->root, XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, s->root, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+
+uint32_t Centre(const QImage& picture) {
+    return picture.pixel(picture.width() / 2, picture.height() / 2) & 0xFFFFFF;
+}
+
+// The first picture the feed makes that `wanted` accepts; a null image after a few seconds without.
+QImage TakeWhen(LiveViewFeed& feed, const std::function<bool(const QImage&)>& wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const QImage picture = feed.take();
+        if (!picture.isNull() && wanted(picture))
+            return picture;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+// The live view's pictures come from a thread of its own, fitted into the box the window asks for, and
+// each is the window's to keep: one at the display's own size does not change with the screen.
+TEST(LiveViewFeed, FitsPicturesIntoTheBoxAndTheyStayAsTaken) {
+    PrivateDisplay display({320, 180});
+    PaintScreen(display.name(), 0x3366CC);
+    LiveViewFeed feed(display.name(), 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(feed.take().isNull()) << "a picture without a box to fit it in";
+    feed.setBox({160, 160});
+    const QImage small = TakeWhen(feed, [](const QImage&) { return true; });
+    ASSERT_FALSE(small.isNull());
+    EXPECT_EQ(small.size(), QSize(160, 90));
+    EXPECT_EQ(Centre(small), 0x3366CCu);
+
+    feed.setBox({320, 180});
+    const QImage whole = TakeWhen(feed, [](const QImage& p) { return p.size() == QSize(320, 180); });
+    ASSERT_FALSE(whole.isNull());
+    PaintScreen(display.name(), 0xCC3300);
+    EXPECT_FALSE(TakeWhen(feed, [](const QImage& p) { return Centre(p) == 0xCC3300; }).isNull());
+    EXPECT_EQ(Centre(whole), 0x3366CCu) << "a picture taken earlier changed with the screen";
+    EXPECT_GE(feed.made(), 3);
 }
 
 // A top-level window of the test's own, shaped like a show window or like something else.

@@ -10,11 +10,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "fixture_slides.h"
 #include "office_api.h"
 #include "office_fixtures.h"
 #include "scoped_env.h"
+#include "slide_size_file.h"
 #include "timing_plan.h"
 #include "xvfb_server.h"
 
@@ -99,6 +101,16 @@ TEST_F(OfficeTest, PlansFromPresentationsInEveryFormat) {
             SCOPED_TRACE(file);
             ASSERT_NO_THROW(office_->openPresentation(file));
             EXPECT_EQ(office_->slideCount(), static_cast<int>(test::ParseFixture(f.slides).size()));
+            // What the file tells without an office is what the office reads from it.
+            const std::optional<SlideSize> declared = ReadSlideSize(file);
+            if (std::string(ext) == ".ppt") {
+                EXPECT_FALSE(declared.has_value());
+            } else {
+                const SlideSize slides = office_->slideSize();
+                ASSERT_TRUE(declared.has_value());
+                EXPECT_NEAR(declared->width, slides.width, 2);
+                EXPECT_NEAR(declared->height, slides.height, 2);
+            }
             const bool ppt = std::string(ext) == ".ppt" && !f.pptPlan.empty();
             EXPECT_EQ(BuildTimingPlan(office_->readTimeline()).segmentLengths, ppt ? f.pptPlan : f.plan);
             office_->closePresentation();
