@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The recording's own display against the user's screen, in one run:
 # 1. Real frames at 30 frames per second on a 1280x720 private display whose picture keeps moving, with
-#    the recording window's live view grabbing it 10 times a second, against the same without the view.
-#    The share of real (not repeated) frames must stay at least 99 %.
+#    the recording window's live view feeding on it about 10 times a second, against the same without
+#    the view. The share of real (not repeated) frames must stay at least 99 %.
 # 2. The whole job (slidora --convert) on the example deck: off screen (the default, a private display
 #    started by the program) against the show on a bare 1280x720 display (--on-screen), as every job ran
-#    before; wall time of each and their ratio, the jobs run in turn for a number of rounds.
+#    before; wall time of each and their ratio. The jobs run in turn, each round in the other order, so
+#    that a cold start (the office's first run from disk) does not fall on one side only.
 # Usage: bench/recording/run_bench.sh [build dir] [seconds] [rounds]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,15 +28,18 @@ trap cleanup EXIT
 echo "== real frames at 30 frames/s, $rounds x ${seconds} s on 1280x720"
 share() { awk -v f="$1" -v d="$2" 'BEGIN { printf "%.2f", (f > 0 ? 100 * (f - d) / f : 0) }'; }
 # In turn, so that a busy spell of the machine falls on both alike.
-f0=0 d0=0 f1=0 d1=0
+f0=0 d0=0 f1=0 d1=0 v1=0
 for _ in $(seq "$rounds"); do
-    read -r f d < <("$bench" "$seconds" 0 2>/dev/null)
+    read -r f d _ < <("$bench" "$seconds" 0 2>/dev/null)
     f0=$((f0 + f)) d0=$((d0 + d))
-    read -r f d < <("$bench" "$seconds" 1 2>/dev/null)
-    f1=$((f1 + f)) d1=$((d1 + d))
+    read -r f d v < <("$bench" "$seconds" 1 2>/dev/null)
+    f1=$((f1 + f)) d1=$((d1 + d)) v1=$((v1 + v))
 done
 echo "without live view: $f0 slots, $d0 repeated, $(share "$f0" "$d0") % real"
-echo "with live view:    $f1 slots, $d1 repeated, $(share "$f1" "$d1") % real"
+echo "with live view:    $f1 slots, $d1 repeated, $(share "$f1" "$d1") % real;" \
+    "$(awk -v v="$v1" -v s="$((rounds * seconds))" 'BEGIN { printf "%.1f", v / s }') view pictures/s"
+awk -v f0="$f0" -v d0="$d0" -v f1="$f1" -v d1="$d1" 'BEGIN {
+    printf "real-frame share with / without live view: %.4f\n", (f1 - d1) / f1 / ((f0 - d0) / f0) }'
 awk -v f="$f1" -v d="$d1" 'BEGIN { exit !(f > 0 && (f - d) / f >= 0.99) }' &&
     echo "live view keeps >= 99 % real frames: yes" || echo "live view keeps >= 99 % real frames: NO"
 
@@ -63,8 +67,13 @@ job() {  # mode: prints the wall seconds of one job
 }
 off=0 on=0
 for round in $(seq "$rounds"); do
-    a=$(job off)
-    b=$(job on)
+    if ((round % 2)); then
+        a=$(job off)
+        b=$(job on)
+    else
+        b=$(job on)
+        a=$(job off)
+    fi
     echo "round $round: off screen ${a} s, on a bare display ${b} s"
     off=$(awk -v x="$off" -v y="$a" 'BEGIN { print x + y }')
     on=$(awk -v x="$on" -v y="$b" 'BEGIN { print x + y }')
