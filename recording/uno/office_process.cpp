@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -166,6 +167,7 @@ OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::strin
     const std::string pipeName = "slidora_" + std::to_string(getpid()) + "_" + std::to_string(counter++) +
                                  "_" + fs::path(profileDir_).filename().string().substr(15);
     connectUrl_ = "uno:pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext";
+    sockets_ = {"/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_" + pipeName};
 
     std::vector<std::string> argv = {soffice,
                                      "--nologo",
@@ -222,10 +224,11 @@ OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::strin
     }
     setpgid(pid_, pid_);  // also from here, so the group exists before we ever signal it
     // Ended at once on a signal: the launcher's child ignores the SIGTERM its parent's death sends.
-    onSignal_ = std::make_unique<ExitCleanup>([group = pid_, profile = profileDir_] {
+    onSignal_ = std::make_unique<ExitCleanup>([group = pid_, profile = profileDir_, ours = sockets_] {
         const auto sockets = SocketsOfGroup(group);
         kill(-group, SIGKILL);
         RemoveSockets(sockets);
+        RemoveSockets(ours);
         std::error_code ec;
         fs::remove_all(profile, ec);
     });
@@ -258,6 +261,15 @@ bool OfficeProcess::alive() {
     return true;
 }
 
+void OfficeProcess::rememberSockets() {
+    if (pid_ <= 0)
+        return;
+    for (std::string& path : SocketsOfGroup(pid_)) {
+        if (std::find(sockets_.begin(), sockets_.end(), path) == sockets_.end())
+            sockets_.push_back(std::move(path));
+    }
+}
+
 void OfficeProcess::stop(int graceMs) {
     if (pid_ > 0) {
         auto groupAlive = [&] {
@@ -285,6 +297,7 @@ void OfficeProcess::stop(int graceMs) {
             reaped_ = true;
         }
         RemoveSockets(sockets);
+        RemoveSockets(sockets_);
         pid_ = -1;
     }
     if (!profileDir_.empty()) {

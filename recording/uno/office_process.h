@@ -29,6 +29,9 @@ class OfficeProcess {
     const std::string& programFolder() const { return programFolder_; }
     // True while the launched process has not exited.
     bool alive();
+    // Notes the pipes the office listens on once it answers, so that they are removed even when it
+    // dies before stop() could ask it.
+    void rememberSockets();
     // Ends the process group: SIGTERM, a grace period, then SIGKILL. Safe to call twice.
     void stop(int graceMs = 5000);
 
@@ -38,6 +41,7 @@ class OfficeProcess {
     std::string profileDir_;
     std::string connectUrl_;
     std::string programFolder_;
+    std::vector<std::string> sockets_;  // our accept pipe, then what rememberSockets() found
     std::unique_ptr<ExitCleanup> onSignal_;
 };
 

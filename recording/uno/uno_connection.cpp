@@ -103,6 +103,7 @@ void OfficeConnection::connect(const std::vector<std::pair<std::string, std::str
                 throw StartFailure("LibreOffice exited while starting");
             try {
                 context_.set(resolver->resolve(url), UNO_QUERY_THROW);
+                process_->rememberSockets();
                 break;
             } catch (const css::connection::NoConnectException&) {
             }

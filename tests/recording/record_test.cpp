@@ -15,8 +15,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -81,7 +81,8 @@ struct TestJob {
     }
 
     Recording record(const std::string& presentation, bool showOnScreen = false) {
-        Recording recording = RecordPresentation(presentation, tree, view, {}, RecordingOptions{showOnScreen});
+        Recording recording =
+            RecordPresentation(presentation, tree, view, {}, RecordingOptions{showOnScreen});
         for (const RecordedSegment& segment : recording.segments) {
             aviFiles.push_back(segment.avi);
             mpgFiles.push_back(segment.mpg);
@@ -669,6 +670,7 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     const bool started = WaitFor([&] { return fs::exists(second); }, 120000);
     int killed = 0;
     size_t running = 0;
+    std::string pipePrefix;  // the office's pipes in /tmp are named after the program's process
     if (started) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const auto ours = test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data");
@@ -677,6 +679,8 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
             std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
             std::string name;
             std::getline(comm, name);
+            if (name == "slidora")
+                pipePrefix = "OSL_PIPE_" + std::to_string(getuid()) + "_slidora_" + std::to_string(pid) + "_";
             if (name == "soffice.bin" && kill(pid, SIGKILL) == 0)
                 ++killed;
         }
@@ -692,6 +696,9 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
     // Neither the office nor an X server or anything else the program started outlives it.
     EXPECT_TRUE(test::ProcessesWithEnvironment("XDG_DATA_HOME=" + home + "/data").empty())
         << "the run left a process behind";
+    ASSERT_FALSE(pipePrefix.empty());
+    for (const auto& entry : fs::directory_iterator("/tmp"))
+        EXPECT_NE(entry.path().filename().string().rfind(pipePrefix, 0), 0u) << "left " << entry.path();
 }
 
 }  // namespace
