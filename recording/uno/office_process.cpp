@@ -72,6 +72,24 @@ void RemoveStaleProfiles(const std::string& tempFolder) {
     }
 }
 
+// The accept pipes of our offices whose program is gone (killed outright, so it could not clean up):
+// "/tmp/OSL_PIPE_<uid>_slidora_<pid>_...". A pipe whose program still runs is not touched.
+void RemoveStalePipes() {
+    const std::string prefix = "OSL_PIPE_" + std::to_string(getuid()) + "_slidora_";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code removeError;
+        if (fs::is_socket(entry.symlink_status(removeError)))
+            fs::remove(entry.path(), removeError);
+    }
+}
+
 // The program's environment with the given variables replaced, added or (empty value) removed; made
 // before fork, as the child may only make async-signal-safe calls.
 std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes) {
@@ -156,6 +174,7 @@ OfficeProcess::OfficeProcess(const std::vector<std::pair<std::string, std::strin
     programFolder_ = ec ? fs::path(soffice).parent_path().string() : real.parent_path().string();
 
     RemoveStaleProfiles(TempFolder());
+    RemoveStalePipes();
     std::string templ = TempFolder() + "/" + kProfilePrefix + "XXXXXX";
     if (!mkdtemp(templ.data())) {
         throw std::runtime_error("cannot create a profile folder for LibreOffice: " +

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,10 +192,26 @@ TEST_F(OfficeTest, EndingTheOfficeLeavesNoProcessOrProfile) {
         if (!owner.empty())
             std::ofstream(dir + "/owner") << owner << "\n";
     }
+    // So are the office pipes such a program left in /tmp; a live program's pipe stays.
+    const std::string pipes = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_slidora_";
+    const std::string deadPipe = pipes + std::to_string(dead) + "_0_test";
+    const std::string livePipe = pipes + std::to_string(getpid()) + "_99_test";
+    for (const std::string& path : {deadPipe, livePipe}) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+        close(fd);
+    }
     auto second = StartPresentationOffice();
     EXPECT_FALSE(fs::exists(profiles[0].first));
     EXPECT_TRUE(fs::exists(profiles[1].first));
     EXPECT_TRUE(fs::exists(profiles[2].first));
+    EXPECT_FALSE(fs::exists(deadPipe));
+    EXPECT_TRUE(fs::exists(livePipe));
+    fs::remove(livePipe);
+    fs::remove(deadPipe);
     fs::remove_all(profiles[1].first);
     fs::remove_all(profiles[2].first);
 
