@@ -160,23 +160,44 @@ void TplayForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!finished_ && segmentNumber == 0 && !office_ && !enterTimer.isActive()) {
         enterTimer.start();
-        // Started during the wait rather than after it: the server takes a moment to come up.
+        // Off screen nothing waits for the user: the display, the office and the document get ready
+        // during the wait, and the show still starts when it ends.
         if (!onScreen_)
-            QTimer::singleShot(0, this, &TplayForm::startPrivateDisplay);
+            QTimer::singleShot(0, this, [this] { prepare(); });
     }
 }
 
-bool TplayForm::startPrivateDisplay() {
-    if (display_ || finished_)
-        return !finished_;
+bool TplayForm::prepare() {
+    if (finished_)
+        return false;
+    if (prepared_)
+        return true;
+    prepared_ = true;
+    // Made before the office, which plays into it from its start.
+    sound_ = std::make_unique<RecordingSound>(Sound);
+    if (onScreen_) {
+        displayName_ = EnvironmentValue("DISPLAY");
+    } else {
+        try {
+            display_ = std::make_unique<PrivateDisplay>(FirstGuess(PresentationFile));
+        } catch (const std::exception& e) {
+            fail(Tr(e.what()).toStdString());
+            return false;
+        }
+        displayName_ = display_->name();
+    }
+    if (!startOffice())
+        return false;
     try {
-        display_ = std::make_unique<PrivateDisplay>(FirstGuess(PresentationFile));
+        if (onScreen_)
+            office_->openPresentation(PresentationFile);
+        else
+            openOnPrivateDisplay();
     } catch (const std::exception& e) {
         fail(Tr(e.what()).toStdString());
         return false;
     }
-    displayName_ = display_->name();
-    return true;
+    return !finished_;
 }
 
 void TplayForm::fail(const std::string& message) {
@@ -227,25 +248,10 @@ void TplayForm::openOnPrivateDisplay() {
 
 void TplayForm::enterTimerTimer() {
     enterTimer.stop();
-    if (finished_)
-        return;
-    // Made before the office, which plays into it from its start.
-    sound_ = std::make_unique<RecordingSound>(Sound);
-    if (onScreen_)
-        displayName_ = EnvironmentValue("DISPLAY");
-    else if (!startPrivateDisplay())
-        return;
-    if (!startOffice())
+    if (!prepare())
         return;
     bool heldFirstStep = false;
     try {
-        if (onScreen_) {
-            office_->openPresentation(PresentationFile);
-        } else {
-            openOnPrivateDisplay();
-            if (finished_)
-                return;
-        }
         SlideCount = office_->slideCount();
         const TimingPlan plan = BuildTimingPlan(office_->readTimeline());
         segmentLengths.clear();

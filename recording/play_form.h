@@ -26,14 +26,15 @@ class PrivateDisplay;
 class SegmentCapture;
 class ShowWatch;
 
-// The recording window. Three seconds after it is shown it starts the office, runs the show, builds the
-// timing plan and records one AVI file per planned segment, clicking the show on between segments; then
-// it closes itself. By default the show runs on an X server of the recording's own, and this window is
-// an ordinary window on the user's desktop showing that display live, what is being recorded, the time
-// left and a Cancel button. With ShowOnScreen (X11 only) the show runs full screen on the user's
-// display, as a window manager places it, and the monitor it covers is recorded. Whatever ends it,
-// closing stops the capture, destroys the capture object, ends the office and the recording display and
-// shows the taskbar again; a recording that did not reach its end is never reported as a success.
+// The recording window. Three seconds after it is shown it starts the office (off screen the office gets
+// ready during those seconds), builds the timing plan, runs the show and records one AVI file per planned
+// segment, clicking the show on between segments; then it closes itself. By default the show runs on an X
+// server of the recording's own, and this window is an ordinary window on the user's desktop showing that
+// display live, what is being recorded, the time left and a Cancel button. With ShowOnScreen (X11 only) the
+// show runs full screen on the user's display, as a window manager places it, and the monitor it covers is
+// recorded. Whatever ends it, closing stops the capture, destroys the capture object, ends the office and the
+// recording display and shows the taskbar again; a recording that did not reach its end is never reported as
+// a success.
 class TplayForm : public QDialog {
     Q_OBJECT
   public:
@@ -64,9 +65,10 @@ class TplayForm : public QDialog {
     void fail(const std::string& message);
     // Chooses the mode (ShowOnScreen may be refused) and the window's look, once, before it first shows.
     void arrange();
-    // Starts the private display once, sized to the slides as far as the file tells; false (after
-    // fail()) when it cannot be started or the recording has ended.
-    bool startPrivateDisplay();
+    // Once: the sound sink, the display (off screen a private one sized to the slides as far as the file
+    // tells), the office and the open presentation. false (after fail()) when one of them failed or the
+    // recording has ended.
+    bool prepare();
     // Starts the office on the recording's display; false (after fail()) when there is none.
     bool startOffice();
     // Opens the presentation on a private display sized to its slides, restarting both when the first
@@ -121,6 +123,7 @@ class TplayForm : public QDialog {
     bool completed_ = false;  // the last segment was recorded
     bool onScreen_ = false;   // the mode in effect (ShowOnScreen may be refused)
     bool arranged_ = false;
+    bool prepared_ = false;
 };
 
 }  // namespace slidora
