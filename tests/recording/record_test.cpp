@@ -32,13 +32,13 @@
 #include "play_form.h"
 #include "pulse_server.h"
 #include "record_presentation.h"
+#include "recording_test_main.h"
 #include "recording_view.h"
 #include "scoped_env.h"
 #include "screen_probe.h"
 #include "shell_command.h"
 #include "show_window.h"
 #include "x11_input.h"
-#include "xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -705,20 +705,5 @@ TEST_F(RecordingTest, OfficeKilledDuringASegmentEndsTheJob) {
 }  // namespace slidora
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();  // test discovery needs no servers
-    slidora::gTemp = slidora::test::UsePrivateTempFolder();
-    auto xvfb = std::make_unique<slidora::test::XvfbServer>(slidora::kScreenW, slidora::kScreenH, 24);
-    xvfb->exportDisplay();
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    xvfb.reset();
-    std::error_code ec;
-    fs::remove_all(slidora::gTemp, ec);
-    return rc;
+    return slidora::test::RunRecordingTests(argc, argv, slidora::kScreenW, slidora::kScreenH, slidora::gTemp);
 }

@@ -3,23 +3,18 @@
 // frequency. Segments are read back with ffprobe and ffmpeg and their sound analysed by frequency.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-#include <stdlib.h>
-
 #include <filesystem>
-#include <memory>
 
 #include "fixture_slides.h"
 #include "office_fixtures.h"
 #include "pulse_server.h"
 #include "record_presentation.h"
+#include "recording_test_main.h"
 #include "recording_view.h"
 #include "scoped_env.h"
 #include "screen_probe.h"
 #include "shell_command.h"
 #include "sound_probe.h"
-#include "xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -114,7 +109,8 @@ class ShowSoundTest : public ::testing::Test {
     }
     // Records the tone deck and reads its two segments back.
     std::vector<Segment> Record(const std::string& name, TestJob& job) {
-        const Recording outcome = RecordPresentation(gTemp + "/tone.pptx", job.tree, job.view, {}, job.options);
+        const Recording outcome =
+            RecordPresentation(gTemp + "/tone.pptx", job.tree, job.view, {}, job.options);
         EXPECT_TRUE(outcome.ok) << (job.view.messages.empty() ? "" : job.view.messages[0]);
         std::vector<Segment> segments;
         for (const RecordedSegment& recorded : outcome.segments) {
@@ -170,20 +166,5 @@ TEST_F(ShowSoundTest, RecordsTheMicrophoneWhenAskedTo) {
 }  // namespace slidora
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (::testing::GTEST_FLAG(list_tests))
-        return RUN_ALL_TESTS();  // test discovery needs no servers
-    slidora::gTemp = slidora::test::UsePrivateTempFolder();
-    auto xvfb = std::make_unique<slidora::test::XvfbServer>(slidora::kScreenW, slidora::kScreenH, 24);
-    xvfb->exportDisplay();
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        rc = RUN_ALL_TESTS();
-    }
-    xvfb.reset();
-    std::error_code ec;
-    fs::remove_all(slidora::gTemp, ec);
-    return rc;
+    return slidora::test::RunRecordingTests(argc, argv, slidora::kScreenW, slidora::kScreenH, slidora::gTemp);
 }
